@@ -1,0 +1,211 @@
+#include "log_line.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrow {
+
+namespace {
+
+constexpr std::size_t bufferCapacity = 128 * 1024;
+constexpr char endOfFileMark = 26; // Ctrl-Z
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return asciiLower(x) == asciiLower(y);
+           });
+}
+
+std::size_t readFromSource(LogFile& log, char* into, std::size_t space)
+{
+    if (log.fd < 0) {
+        std::size_t take = std::min(space, log.memory.size());
+        if (log.memoryChunk != 0)
+            take = std::min(take, log.memoryChunk);
+        std::memcpy(into, log.memory.data(), take);
+        log.memory.remove_prefix(take);
+        return take;
+    }
+    for (;;) {
+        ssize_t got = ::read(log.fd, into, space);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            return 0; // a read error ends the log like its end
+    }
+}
+
+// Moves the unread bytes to the front and reads more behind them.
+bool refill(LogFile& log)
+{
+    if (log.sourceEnded)
+        return false;
+    char* data = log.buffer.data();
+    if (log.begin > 0) {
+        std::memmove(data, data + log.begin, log.end - log.begin);
+        log.end -= log.begin;
+        log.begin = 0;
+    }
+    std::size_t got = readFromSource(log, data + log.end, log.buffer.size() - log.end);
+    if (got == 0) {
+        log.sourceEnded = true;
+        return false;
+    }
+    if (const void* mark = std::memchr(data + log.end, endOfFileMark, got)) {
+        got = static_cast<std::size_t>(static_cast<const char*>(mark) - (data + log.end));
+        log.sourceEnded = true;
+    }
+    log.end += got;
+    return got > 0;
+}
+
+// The plain byte-by-byte reading, for lines that hold stray carriage returns,
+// run past a piece, cross the end of the buffer or end the file.
+std::optional<std::string_view> readPieceSlowly(LogFile& log)
+{
+    log.piece.clear();
+    for (;;) {
+        if (log.begin == log.end && !refill(log))
+            break;
+        char c = log.buffer[log.begin++];
+        if (c == '\r')
+            continue;
+        log.piece.push_back(c);
+        if (c == '\n' || log.piece.size() == longestPiece)
+            break;
+    }
+    if (log.piece.empty())
+        return std::nullopt;
+    return std::string_view(log.piece);
+}
+
+} // namespace
+
+std::string resolveLogName(int directoryFd, std::string_view name)
+{
+    std::string exact(name);
+    struct stat status{};
+    if (::fstatat(directoryFd, exact.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return exact;
+    int listingFd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listingFd < 0)
+        return exact;
+    DIR* listing = ::fdopendir(listingFd);
+    if (listing == nullptr) {
+        ::close(listingFd);
+        return exact;
+    }
+    std::string best;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string_view candidate = entry->d_name;
+        if (equalIgnoringAsciiCase(candidate, name) && (best.empty() || candidate < best))
+            best = candidate;
+    }
+    ::closedir(listing);
+    return best.empty() ? exact : best;
+}
+
+bool openLogFile(LogFile& log, int directoryFd, std::string_view name)
+{
+    log = LogFile{};
+    std::string path = resolveLogName(directoryFd, name);
+    struct stat status{};
+    // Checked before opening so that no device or FIFO is ever opened, and again after.
+    if (::fstatat(directoryFd, path.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    int fd = ::openat(directoryFd, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    log.fd = fd;
+    log.buffer.resize(bufferCapacity);
+    return true;
+}
+
+void openLogMemory(LogFile& log, std::string_view bytes, std::size_t chunk)
+{
+    log = LogFile{};
+    log.memory = bytes;
+    log.memoryChunk = chunk;
+    log.buffer.resize(bufferCapacity);
+}
+
+void closeLogFile(LogFile& log)
+{
+    if (log.fd >= 0)
+        ::close(log.fd);
+    log = LogFile{};
+}
+
+std::optional<std::string_view> readLogLine(LogFile& log)
+{
+    for (;;) {
+        const char* start = log.buffer.data() + log.begin;
+        std::size_t unread = log.end - log.begin;
+        // A piece and its CR LF: anything longer is cut by the slow path anyway.
+        std::size_t window = std::min(unread, longestPiece + 2);
+        if (const void* found = std::memchr(start, '\n', window)) {
+            const char* lineFeed = static_cast<const char*>(found);
+            auto withLineFeed = static_cast<std::size_t>(lineFeed - start) + 1;
+            const void* carriageReturn = std::memchr(start, '\r', withLineFeed - 1);
+            if (carriageReturn == nullptr && withLineFeed <= longestPiece) {
+                log.begin += withLineFeed;
+                return std::string_view(start, withLineFeed);
+            }
+            if (carriageReturn == lineFeed - 1 && withLineFeed - 1 <= longestPiece) {
+                // CR LF: the line feed moves onto the carriage return, in place.
+                log.buffer[log.begin + withLineFeed - 2] = '\n';
+                log.begin += withLineFeed;
+                return std::string_view(start, withLineFeed - 1);
+            }
+            return readPieceSlowly(log);
+        }
+        if (window > longestPiece || log.sourceEnded)
+            return readPieceSlowly(log);
+        if (!refill(log) && log.begin == log.end)
+            return std::nullopt;
+    }
+}
+
+LogLine cutLogLine(std::string_view line)
+{
+    auto field = [line](std::size_t first, std::size_t width) {
+        return first < line.size() ? line.substr(first, width) : std::string_view();
+    };
+    return {field(0, 1), field(2, 6), field(9, 8), field(18, 4), field(23, std::string_view::npos)};
+}
+
+bool isLineOfDay(std::string_view line, const DateKey& key)
+{
+    return line.size() >= shortestCutLine && std::memcmp(line.data() + 2, key.text.data(), key.text.size()) == 0;
+}
+
+std::uint32_t readNumber(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    std::uint32_t value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = value * 10u + static_cast<std::uint32_t>(text[at] - '0');
+    return negative ? 0u - value : value;
+}
+
+} // namespace kestrow

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "kestrow.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrow {
+
+// An open log: a file descriptor, or bytes in memory (tests and the fuzzer),
+// read in large blocks and handed on as lines in text mode.
+struct LogFile {
+    int fd = -1;
+    std::string_view memory;
+    std::size_t memoryChunk = 0; // bytes per refill from memory, 0 for as many as fit
+    std::vector<char> buffer;
+    std::size_t begin = 0; // first unread byte
+    std::size_t end = 0;   // one past the last byte read in
+    bool sourceEnded = false;
+    std::string piece; // lines that need their carriage returns taken out, or are cut into pieces
+};
+
+// A line of this many characters, its line feed counted, is cut; shorter ones are skipped.
+constexpr std::size_t shortestCutLine = 11;
+// The longest piece of a line handed on at once.
+constexpr std::size_t longestPiece = 254;
+
+// The exact name when it exists, otherwise the first name in byte order that equals it
+// ignoring ASCII case, otherwise the name as given.
+std::string resolveLogName(int directoryFd, std::string_view name);
+
+// Opens only a readable regular file (a link to one is followed) and never blocks on a FIFO.
+bool openLogFile(LogFile& log, int directoryFd, std::string_view name);
+void openLogMemory(LogFile& log, std::string_view bytes, std::size_t chunk = 0);
+void closeLogFile(LogFile& log);
+
+// The next line with its line feed, or the next 254-character piece of a longer line.
+// Carriage returns are dropped and Ctrl-Z ends the file. The view lives until the next call.
+std::optional<std::string_view> readLogLine(LogFile& log);
+
+LogLine cutLogLine(std::string_view line);
+
+// The cheap test that rejects most lines before they are cut.
+bool isLineOfDay(std::string_view line, const DateKey& key);
+
+// Skips white space, takes one sign, then decimal digits; wraps in 32 bits.
+std::uint32_t readNumber(std::string_view text);
+
+} // namespace kestrow

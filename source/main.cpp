@@ -1,0 +1,3 @@
+#include "run_day.hpp"
+
+int main() { return kestrow::runDay(); }

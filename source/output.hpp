@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrow {
+
+// Everything the program shows goes through one buffered sink, so the order of
+// writes is kept while a pipe or file gets few system calls.
+struct Output {
+    int fd = 1;
+    bool isTerminal = false;
+    std::string* capture = nullptr; // when set, bytes are collected here instead of written to fd
+    std::string pending;
+    int error = 0; // errno of the first write that failed; later writes are dropped
+    std::int64_t lastFlushNanoseconds = 0;
+};
+
+// The sink tests use: nothing reaches a descriptor.
+Output captureOutput(std::string& bytes);
+
+// Standard output, with its terminal state read once.
+Output standardOutput();
+
+void writeText(Output& out, std::string_view text);
+void writeUnsigned(Output& out, std::uint32_t value);
+void writeSigned(Output& out, std::int32_t value);
+
+// On a terminal the dots show while a log is read, yet without a system call per dot.
+void writeProgressDot(Output& out);
+
+// Returns false once any write has failed.
+bool flushOutput(Output& out);
+
+} // namespace kestrow

@@ -1,0 +1,111 @@
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kestrow {
+namespace {
+
+using testing::logLine;
+using testing::ProgramRun;
+using testing::runProgram;
+using testing::ScratchFolder;
+
+const std::string banner = "Kestrow 0.60\xE1\nScanne und verarbeite LOGS \n";
+const std::string nothingHappened = "Entweder war heute nix los , oder es sind keine LOGS da!";
+
+std::string today() { return std::string(testing::todayKey().view()); }
+std::string otherDay() { return std::string(testing::otherDayKey().view()); }
+
+TEST(Program, AllLogsMissing)
+{
+    ScratchFolder folder;
+    std::string key = "A";
+    ProgramRun run = runProgram(folder.path, &key);
+    EXPECT_EQ(run.out, banner + "Konnte Squish.LOG nicht finden :-( \n"
+                                "Konnte kein XENIA1.LOG fuer mich finden !\n"
+                                "Konnte kein XENIA2.LOG fuer mich finden !\n" +
+                           nothingHappened);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(Program, NothingToday)
+{
+    ScratchFolder folder;
+    folder.write("SQUISH.LOG", logLine(otherDay(), "SQSH", "End.  Toss=12 (4/s), sent=3 (1/s)"));
+    folder.write("XENIA1.LOG", logLine(otherDay(), "XEN ", "Incoming call at 14400 bps"));
+    folder.write("XENIA2.LOG", logLine(otherDay(), "XEN ", "Incoming call at 14400 bps"));
+    std::string key = "A";
+    ProgramRun run = runProgram(folder.path, &key);
+    EXPECT_EQ(run.out, banner + nothingHappened);
+    EXPECT_EQ(run.exitStatus, 1);
+}
+
+TEST(Program, SentMessagesAndOutgoingCallsAloneAreNothing)
+{
+    ScratchFolder folder;
+    folder.write("SQUISH.LOG", logLine(today(), "SQSH", "End.  Toss=0 (0/s), sent=45 (1/s)"));
+    folder.write("XENIA1.LOG", logLine(today(), "XEN ", "Dialling 0049-123"));
+    folder.write("XENIA2.LOG", logLine(today(), "XEN ", "File request 'X.ZIP' processed"));
+    std::string key = "A";
+    ProgramRun run = runProgram(folder.path, &key);
+    EXPECT_EQ(run.out, banner + "." + "." + nothingHappened);
+    EXPECT_EQ(run.exitStatus, 1);
+}
+
+TEST(Program, IncomingCallOnLineTwoShowsTheReportAndEndsWithTheKey)
+{
+    ScratchFolder folder;
+    folder.write("SQUISH.LOG", logLine(otherDay(), "SQSH", "End.  Toss=12, sent=3"));
+    folder.write("XENIA1.LOG", "");
+    folder.write("XENIA2.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps") +
+                                   logLine(today(), "XEN ", "   Charge:      12") +
+                                   logLine(otherDay(), "XEN ", "Incoming call at 2400 bps"));
+    std::string key = "A";
+    ProgramRun run = runProgram(folder.path, &key);
+    std::string reportStart = banner + "\033[2J\nKSTRW - Kestrow - v0.60\xE1\n\n*** actual date: " + today() +
+                              "   *** actual time ";
+    ASSERT_EQ(run.out.substr(0, reportStart.size()), reportStart);
+    EXPECT_EQ(run.out.substr(reportStart.size() + 8),
+              " ***\n\n** Squish.Log ************\n* In   Msg: 0\n* Out  Msg: 0\n\n"
+              "** Xenia Line1**  ** Xenia Line2** \n"
+              "* In Calls: 0\t  * In Calls: 1\n"
+              "* In Reqs : 0\t  * In Reqs : 0\n"
+              "* OutCalls: 0\t  * OutCalls: 0\n"
+              "* In BBS  : 0\t  * In BBS  : 0\n"
+              "* In FAX  : 0\t  * In FAX  : 0\n"
+              "* Errors  : 0\t  * Errors  : 0\n"
+              "            \t  * Units   : 12\n"
+              "A");
+    EXPECT_EQ(run.exitStatus, 65);
+}
+
+TEST(Program, KeyCodesFromAPipe)
+{
+    ScratchFolder folder;
+    folder.write("SQUISH.LOG", logLine(today(), "SQSH", "End.  Toss=1, sent=0"));
+    struct Case {
+        std::string input;
+        int status;
+        std::string echoed;
+    };
+    const std::vector<Case> cases = {
+        {"A", 65, "A"},
+        {"zq", 122, "z"},
+        {"\r", 13, ""},
+        {"\x1b[A", 27, ""},
+        {"\x7f", 127, ""},
+        {"\xE1", 225, "\xE1"},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = runProgram(folder.path, &c.input);
+        EXPECT_EQ(run.exitStatus, c.status) << c.input;
+        EXPECT_TRUE(run.out.ends_with("  * Units   : 0\n" + c.echoed)) << c.input;
+    }
+    ProgramRun closedInput = runProgram(folder.path, nullptr);
+    EXPECT_EQ(closedInput.exitStatus, 0);
+}
+
+} // namespace
+} // namespace kestrow

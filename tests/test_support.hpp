@@ -1,0 +1,42 @@
+#pragma once
+
+#include "kestrow.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kestrow::testing {
+
+// A log line in the shared column layout, CR LF at its end.
+std::string logLine(std::string_view date, std::string_view tag, std::string_view message,
+                    std::string_view time = "09:07:03", std::string_view lineEnd = "\r\n");
+
+// Today as the program computes it, so the tests never depend on the calendar.
+DateKey todayKey();
+// A key that is surely not today.
+DateKey otherDayKey();
+
+struct ScratchFolder {
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    void write(const std::string& name, std::string_view bytes) const;
+    std::filesystem::path path;
+};
+
+struct ProgramRun {
+    std::string out;
+    std::string err;
+    int exitStatus = -1; // -1 when it did not exit normally
+    int signal = 0;
+};
+
+// Runs the built program in a folder with the given bytes on standard input,
+// or with standard input closed when input is null.
+ProgramRun runProgram(const std::filesystem::path& folder, const std::string* input,
+                      const char* outputPath = nullptr);
+
+} // namespace kestrow::testing
