@@ -41,6 +41,8 @@ ClockTime readLocalTime()
 void writeDayReport(Output& out, const DateKey& key, const DayTotals& totals, ClockTime (*readClock)())
 {
     writeText(out, "\033[2J");
+    if (out.isTerminal)
+        writeText(out, "\033[H"); // a VT terminal clears without moving the cursor home
     ClockTime time = readClock();
     writeText(out, "\n");
     writeText(out, "KSTRW - Kestrow - v0.60\xE1\n\n*** actual date: ");

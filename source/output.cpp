@@ -1,5 +1,7 @@
 #include "output.hpp"
 
+#include "console.hpp"
+
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -63,6 +65,7 @@ Output standardOutput()
     Output out;
     out.fd = STDOUT_FILENO;
     out.isTerminal = ::isatty(STDOUT_FILENO) == 1;
+    out.utf8Terminal = out.isTerminal && localeUsesUtf8();
     out.pending.reserve(flushThreshold);
     return out;
 }
@@ -93,10 +96,16 @@ void writeProgressDot(Output& out)
 bool flushOutput(Output& out)
 {
     if (out.error == 0 && !out.pending.empty()) {
+        std::string converted;
+        std::string_view bytes = out.pending;
+        if (out.utf8Terminal) {
+            converted = cp437ToUtf8(bytes);
+            bytes = converted;
+        }
         if (out.capture != nullptr)
-            out.capture->append(out.pending);
+            out.capture->append(bytes);
         else
-            writeAll(out.fd, out.pending, out.error);
+            writeAll(out.fd, bytes, out.error);
     }
     out.pending.clear();
     if (out.isTerminal)

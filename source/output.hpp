@@ -11,6 +11,7 @@ namespace kestrow {
 struct Output {
     int fd = 1;
     bool isTerminal = false;
+    bool utf8Terminal = false; // the code page 437 text goes out as UTF-8
     std::string* capture = nullptr; // when set, bytes are collected here instead of written to fd
     std::string pending;
     int error = 0; // errno of the first write that failed; later writes are dropped

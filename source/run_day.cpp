@@ -1,5 +1,6 @@
 #include "run_day.hpp"
 
+#include "console.hpp"
 #include "date_key.hpp"
 #include "day_report.hpp"
 #include "mailer_scan.hpp"
@@ -70,7 +71,13 @@ int readKeyByte(int fd, Output& out)
     return key;
 }
 
-int waitForKey(Output& out) { return readKeyByte(STDIN_FILENO, out); }
+int waitForKey(Output& out)
+{
+    int key = 0;
+    if (readConsoleKey(STDIN_FILENO, out, key))
+        return key;
+    return readKeyByte(STDIN_FILENO, out);
+}
 
 int runDay()
 {

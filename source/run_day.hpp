@@ -14,7 +14,8 @@ int runDay();
 
 bool nothingHappened(const DayTotals& totals);
 
-// One key from standard input, echoed to out when it is a printable character.
+// One key from standard input, echoed to out when it is a printable character; from a
+// terminal it is read the way the PC console gives it (see console.hpp).
 // Its code is the run's exit status; 0 when no key delivers a character or none could be read.
 int waitForKey(Output& out);
 

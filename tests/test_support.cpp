@@ -8,10 +8,21 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
+
+extern char** environ;
 
 namespace kestrow::testing {
 
@@ -128,6 +139,151 @@ ProgramRun runProgram(const std::filesystem::path& folder, const std::string* in
     run.err.assign(std::istreambuf_iterator<char>(err), {});
     std::filesystem::remove(errFile);
     std::filesystem::remove(inputFile);
+    return run;
+}
+
+namespace {
+
+constexpr auto terminalRunLimit = std::chrono::seconds(20);
+
+bool sameSettings(const termios& before, const termios& after)
+{
+    return before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
+           before.c_cflag == after.c_cflag && before.c_lflag == after.c_lflag &&
+           before.c_line == after.c_line && std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0 &&
+           ::cfgetispeed(&before) == ::cfgetispeed(&after) && ::cfgetospeed(&before) == ::cfgetospeed(&after);
+}
+
+bool inKeyMode(int terminal)
+{
+    termios settings{};
+    return ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ICANON) == 0;
+}
+
+void writeTyped(int master, const std::string& typed)
+{
+    if (!typed.empty() && ::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+        throw std::runtime_error("typing into the terminal failed");
+}
+
+// Reads what is there now; the kernel hands over bytes still on their way first.
+void readAvailable(int fd, std::string& into)
+{
+    std::array<char, 4096> chunk{};
+    for (;;) {
+        ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        into.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+}
+
+// The program's environment: the tests' own (sanitizer options pass through), with the
+// locale and the terminal type set for this run.
+std::vector<std::string> terminalEnvironment(const std::string& locale)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view variable = *entry;
+        if (!variable.starts_with("LANG=") && !variable.starts_with("LC_") && !variable.starts_with("TERM="))
+            environment.emplace_back(variable);
+    }
+    environment.push_back("LANG=" + locale);
+    environment.push_back("LC_ALL=" + locale);
+    environment.emplace_back("TERM=xterm");
+    return environment;
+}
+
+} // namespace
+
+TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScript& script)
+{
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+        throw std::runtime_error("openpty failed");
+
+    // Settings a program could not guess: putting back defaults instead of what it found fails.
+    termios before{};
+    ::tcgetattr(slave, &before);
+    before.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    before.c_cc[VMIN] = 3;
+    before.c_cc[VTIME] = 2;
+    ::tcsetattr(slave, TCSANOW, &before);
+    ::tcgetattr(slave, &before);
+
+    std::vector<std::string> environment = terminalEnvironment(script.locale);
+    std::vector<char*> environmentPointers;
+    for (std::string& variable : environment)
+        environmentPointers.push_back(variable.data());
+    environmentPointers.push_back(nullptr);
+    std::string programName = "kestrow";
+    std::array<char*, 2> arguments{programName.data(), nullptr};
+
+    writeTyped(master, script.typedAhead);
+
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore); // SIGQUIT must not leave a core file behind
+        if (::chdir(folder.c_str()) != 0 || ::login_tty(slave) != 0)
+            ::_exit(120);
+        ::execve(KESTROW_PROGRAM, arguments.data(), environmentPointers.data());
+        ::_exit(121);
+    }
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+
+    TerminalRun run;
+    int status = 0;
+    bool atKeyWait = false;
+    auto deadline = std::chrono::steady_clock::now() + terminalRunLimit;
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    for (;;) {
+        pollfd request{master, POLLIN, 0};
+        if (::poll(&request, 1, 10) > 0 && (request.revents & POLLIN) != 0)
+            readAvailable(master, run.screen);
+        if (::waitpid(child, &status, WNOHANG) == child)
+            break;
+        if (!atKeyWait && inKeyMode(slave)) {
+            atKeyWait = true;
+            writeTyped(master, script.typedAtKeyWait);
+            if (script.signalAtKeyWait != 0)
+                ::kill(child, script.signalAtKeyWait);
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            run.timedOut = true;
+            break;
+        }
+    }
+    readAvailable(master, run.screen);
+    if (WIFEXITED(status))
+        run.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+
+    termios after{};
+    ::tcgetattr(slave, &after);
+    run.settingsKept = sameSettings(before, after);
+
+    // Whatever the program left unread, line or not.
+    termios drain = after;
+    ::cfmakeraw(&drain);
+    drain.c_cc[VMIN] = 0;
+    drain.c_cc[VTIME] = 0;
+    ::tcsetattr(slave, TCSANOW, &drain);
+    readAvailable(slave, run.unreadInput);
+
+    ::close(slave);
+    ::close(master);
     return run;
 }
 

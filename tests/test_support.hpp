@@ -39,4 +39,26 @@ struct ProgramRun {
 ProgramRun runProgram(const std::filesystem::path& folder, const std::string* input,
                       const char* outputPath = nullptr);
 
+// How a run on a terminal is driven. "Waits for its key" is seen by the terminal leaving
+// line mode, so keys typed then are read in the program's key mode.
+struct TerminalScript {
+    std::string locale = "C.UTF-8";
+    std::string typedAhead;     // typed before the program starts
+    std::string typedAtKeyWait; // typed once the program waits for its key
+    int signalAtKeyWait = 0;    // sent once the program waits for its key
+};
+
+struct TerminalRun {
+    std::string screen;      // every byte the program (and the terminal's own echo) showed
+    std::string unreadInput; // typed bytes still waiting in the terminal after the run
+    int exitStatus = -1;     // -1 when it did not exit normally
+    int signal = 0;
+    bool timedOut = false;   // killed after waiting too long
+    bool settingsKept = false; // the terminal's settings after the run equal those before it
+};
+
+// Runs the built program in a folder on a pseudo-terminal of 80 by 25 characters, with the
+// locale set for it alone. Bounded in time: a program that hangs is killed.
+TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScript& script);
+
 } // namespace kestrow::testing
