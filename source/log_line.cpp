@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +19,9 @@ namespace {
 
 constexpr std::size_t bufferCapacity = 128 * 1024;
 constexpr char endOfFileMark = 26; // Ctrl-Z
+constexpr std::size_t chunkSize = 64;
+// A chunk's examination reads from the byte before it to the month column of its last byte.
+constexpr std::size_t chunkReach = chunkSize + 7;
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -88,6 +95,67 @@ std::optional<std::string_view> readPieceSlowly(LogFile& log)
     return std::string_view(log.piece);
 }
 
+// Inlined into the loop over a block: a call per chunk would cost as much as the chunk.
+[[gnu::always_inline]] inline ChunkFacts examineChunkQuickly(const char* chunk, DayColumns columns)
+{
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i dayDigit = _mm_set1_epi8(columns.dayDigit);
+    const __m128i monthLetter = _mm_set1_epi8(columns.monthLetter);
+    __m128i suspect = _mm_setzero_si128();
+    __m128i lineStarts = _mm_setzero_si128();
+    for (std::size_t i = 0; i < chunkSize; i += 16) {
+        auto load = [chunk, i](std::ptrdiff_t offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + static_cast<std::ptrdiff_t>(i) + offset));
+        };
+        __m128i lineStart = _mm_cmpeq_epi8(load(-1), lineFeed);
+        __m128i dated = _mm_and_si128(lineStart, _mm_and_si128(_mm_cmpeq_epi8(load(3), dayDigit),
+                                                               _mm_cmpeq_epi8(load(7), monthLetter)));
+        __m128i strayCarriageReturn =
+            _mm_andnot_si128(_mm_cmpeq_epi8(load(1), lineFeed), _mm_cmpeq_epi8(load(0), carriageReturn));
+        suspect = _mm_or_si128(suspect, _mm_or_si128(dated, strayCarriageReturn));
+        lineStarts = _mm_or_si128(lineStarts, lineStart);
+    }
+    return {_mm_movemask_epi8(suspect) != 0, _mm_movemask_epi8(lineStarts) != 0};
+#else
+    return examineChunkPlainly(chunk, columns);
+#endif
+}
+
+// Moves log.begin, a piece start, past whole lines that cannot be of the day, a chunk at a
+// time. A line is passed over only where the byte rules cut it as it stands: a line of the
+// day has the day's digit in column 3 and the month's letter in column 7 right behind a line
+// feed; a carriage return not followed by a line feed shifts the columns; a line longer than
+// a piece spans two whole chunks without a line feed. A chunk with any of these ends the
+// pass, and its lines, like the last lines of the block, are left to readLogLine.
+void passOverLinesOfOtherDays(LogFile& log, DayColumns columns)
+{
+    const char* data = log.buffer.data();
+    const std::size_t start = log.begin;
+    if (log.end - start <= chunkReach)
+        return;
+    // The piece at the start need not follow a line feed, so its columns are looked at here.
+    const char* first = data + start;
+    if ((first[3] == columns.dayDigit && first[7] == columns.monthLetter) || (first[0] == '\r' && first[1] != '\n'))
+        return;
+    std::size_t at = start + 1; // every chunk reads the byte before it
+    unsigned chunksWithoutLineFeed = 0;
+    while (at + chunkReach <= log.end) {
+        ChunkFacts facts = examineChunkQuickly(data + at, columns);
+        if (facts.suspect)
+            break;
+        // A line longer than a piece spans two whole chunks without a line feed.
+        chunksWithoutLineFeed = facts.lineFeed ? 0 : chunksWithoutLineFeed + 1;
+        if (chunksWithoutLineFeed == 2)
+            break;
+        at += chunkSize;
+    }
+    // Every line that ends before the first chunk not cleared is passed over.
+    if (const void* lastLineFeed = ::memrchr(data + start, '\n', at - start))
+        log.begin = static_cast<std::size_t>(static_cast<const char*>(lastLineFeed) - data) + 1;
+}
+
 } // namespace
 
 std::string resolveLogName(int directoryFd, std::string_view name)
@@ -156,8 +224,8 @@ std::optional<std::string_view> readLogLine(LogFile& log)
         std::size_t unread = log.end - log.begin;
         // A piece and its CR LF: anything longer is cut by the slow path anyway.
         std::size_t window = std::min(unread, longestPiece + 2);
-        if (const void* found = std::memchr(start, '\n', window)) {
-            const char* lineFeed = static_cast<const char*>(found);
+        const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', window));
+        if (lineFeed != nullptr) {
             auto withLineFeed = static_cast<std::size_t>(lineFeed - start) + 1;
             const void* carriageReturn = std::memchr(start, '\r', withLineFeed - 1);
             if (carriageReturn == nullptr && withLineFeed <= longestPiece) {
@@ -170,12 +238,44 @@ std::optional<std::string_view> readLogLine(LogFile& log)
                 log.begin += withLineFeed;
                 return std::string_view(start, withLineFeed - 1);
             }
-            return readPieceSlowly(log);
         }
-        if (window > longestPiece || log.sourceEnded)
+        // A piece of a long line: its 254 bytes hold neither line feed nor carriage return.
+        if (window > longestPiece && (lineFeed == nullptr || lineFeed - start >= std::ptrdiff_t{longestPiece}) &&
+            std::memchr(start, '\r', longestPiece) == nullptr) {
+            log.begin += longestPiece;
+            return std::string_view(start, longestPiece);
+        }
+        if (lineFeed != nullptr || window > longestPiece || log.sourceEnded)
             return readPieceSlowly(log);
         if (!refill(log) && log.begin == log.end)
             return std::nullopt;
+    }
+}
+
+ChunkFacts examineChunkPlainly(const char* chunk, DayColumns columns)
+{
+    ChunkFacts facts;
+    for (std::size_t i = 0; i < chunkSize; ++i) {
+        const char* at = chunk + i;
+        bool lineStart = at[-1] == '\n';
+        bool dated = lineStart && at[3] == columns.dayDigit && at[7] == columns.monthLetter;
+        bool strayCarriageReturn = at[0] == '\r' && at[1] != '\n';
+        facts.suspect = facts.suspect || dated || strayCarriageReturn;
+        facts.lineFeed = facts.lineFeed || lineStart;
+    }
+    return facts;
+}
+
+ChunkFacts examineChunk(const char* chunk, DayColumns columns) { return examineChunkQuickly(chunk, columns); }
+
+std::optional<std::string_view> readLineOfDay(LogFile& log, const DateKey& key)
+{
+    const DayColumns columns{key.text[1], key.text[5]};
+    for (;;) {
+        passOverLinesOfOtherDays(log, columns);
+        std::optional<std::string_view> line = readLogLine(log);
+        if (!line || isLineOfDay(*line, key))
+            return line;
     }
 }
 

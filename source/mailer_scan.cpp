@@ -56,9 +56,7 @@ void scanMailerLines(Output& out, LogFile& log, const DateKey& key, MailerLogVar
 {
     bool lineTwo = variant == MailerLogVariant::line2;
     std::uint32_t chargeSum = 0;
-    while (std::optional<std::string_view> line = readLogLine(log)) {
-        if (!isLineOfDay(*line, key))
-            continue;
+    while (std::optional<std::string_view> line = readLineOfDay(log, key)) {
         LogLine cut = cutLogLine(*line);
         if (cut.tag != "XEN ")
             continue;

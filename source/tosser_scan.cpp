@@ -15,9 +15,7 @@ std::uint32_t numberAfter(std::string_view message, std::string_view key)
 
 void scanTosserLines(LogFile& log, const DateKey& key, TosserTotals& totals)
 {
-    while (std::optional<std::string_view> line = readLogLine(log)) {
-        if (!isLineOfDay(*line, key))
-            continue;
+    while (std::optional<std::string_view> line = readLineOfDay(log, key)) {
         LogLine cut = cutLogLine(*line);
         if (cut.tag != "SQSH" || !cut.message.starts_with("End"))
             continue;
