@@ -38,14 +38,21 @@ std::size_t readFromSource(LogFile& log, char* into, std::size_t space)
         std::size_t take = std::min(space, log.memory.size());
         if (log.memoryChunk != 0)
             take = std::min(take, log.memoryChunk);
-        std::memcpy(into, log.memory.data(), take);
+        if (take != 0) // an empty view may hold no pointer at all
+            std::memcpy(into, log.memory.data(), take);
         log.memory.remove_prefix(take);
         return take;
     }
+    if (space > log.fileBytesLeft)
+        space = static_cast<std::size_t>(log.fileBytesLeft);
+    if (space == 0)
+        return 0;
     for (;;) {
         ssize_t got = ::read(log.fd, into, space);
-        if (got >= 0)
+        if (got >= 0) {
+            log.fileBytesLeft -= static_cast<std::uint64_t>(got);
             return static_cast<std::size_t>(got);
+        }
         if (errno != EINTR)
             return 0; // a read error ends the log like its end
     }
@@ -198,6 +205,7 @@ bool openLogFile(LogFile& log, int directoryFd, std::string_view name)
         return false;
     }
     log.fd = fd;
+    log.fileBytesLeft = static_cast<std::uint64_t>(status.st_size);
     log.buffer.resize(bufferCapacity);
     return true;
 }

@@ -21,6 +21,7 @@ struct LogFile {
     std::size_t begin = 0; // first unread byte
     std::size_t end = 0;   // one past the last byte read in
     bool sourceEnded = false;
+    std::uint64_t fileBytesLeft = 0; // of the size the file had when opened: a growing log still ends
     std::string piece; // lines that need their carriage returns taken out, or are cut into pieces
 };
 
@@ -34,6 +35,7 @@ constexpr std::size_t longestPiece = 254;
 std::string resolveLogName(int directoryFd, std::string_view name);
 
 // Opens only a readable regular file (a link to one is followed) and never blocks on a FIFO.
+// It is read up to the size it had when opened, so a log that keeps growing still ends.
 bool openLogFile(LogFile& log, int directoryFd, std::string_view name);
 void openLogMemory(LogFile& log, std::string_view bytes, std::size_t chunk = 0);
 void closeLogFile(LogFile& log);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <ctime>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace kestrow {
@@ -30,6 +31,13 @@ bool writeAll(int fd, std::string_view bytes, int& error)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // Whoever started us may have left the descriptor non-blocking: a slow
+                // reader is no failure, so wait until it takes more.
+                pollfd writable{fd, POLLOUT, 0};
+                if (::poll(&writable, 1, -1) >= 0 || errno == EINTR)
+                    continue;
+            }
             error = errno;
             return false;
         }

@@ -24,7 +24,7 @@ std::string_view describeWriteError(int error)
     case EDQUOT:
         return "kein Platz mehr auf dem Datentraeger";
     case EBADF:
-        return "die Standardausgabe ist nicht offen";
+        return "die Standardausgabe ist nicht zum Schreiben offen";
     case EFBIG:
         return "die Datei ist zu gross";
     case EIO:
