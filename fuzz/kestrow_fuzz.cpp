@@ -79,10 +79,17 @@ std::uint32_t plainNumberAfter(std::string_view message, std::string_view key)
 
 // ---- Checks ----
 
-std::size_t pickChunk(std::size_t inputSize)
+struct Reading {
+    std::size_t chunk;
+    std::size_t bufferSize;
+};
+
+// Block boundaries and buffer ends at varied places; small buffers also keep each run cheap.
+Reading pickReading(std::size_t inputSize)
 {
     constexpr std::array<std::size_t, 7> chunks{0, 1, 7, 254, 255, 256, 4096};
-    return chunks[inputSize % chunks.size()];
+    constexpr std::array<std::size_t, 3> bufferSizes{smallestLogBuffer, smallestLogBuffer + 63, 4096};
+    return {chunks[inputSize % chunks.size()], bufferSizes[inputSize / chunks.size() % bufferSizes.size()]};
 }
 
 bool within(std::string_view part, std::string_view whole)
@@ -90,11 +97,11 @@ bool within(std::string_view part, std::string_view whole)
     return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
-void checkReadingAndCutting(std::string_view bytes, std::size_t chunk)
+void checkReadingAndCutting(std::string_view bytes, Reading reading)
 {
     std::vector<std::string> expected = plainPieces(bytes);
     LogFile log;
-    openLogMemory(log, bytes, chunk);
+    openLogMemory(log, bytes, reading.chunk, reading.bufferSize);
     std::size_t count = 0;
     while (std::optional<std::string_view> line = readLogLine(log)) {
         require(count < expected.size() && *line == expected[count]);
@@ -112,7 +119,7 @@ void checkReadingAndCutting(std::string_view bytes, std::size_t chunk)
     closeLogFile(log);
 }
 
-void checkTosserScan(std::string_view bytes, std::size_t chunk)
+void checkTosserScan(std::string_view bytes, Reading reading)
 {
     TosserTotals expected;
     for (const std::string& piece : plainPieces(bytes)) {
@@ -124,13 +131,13 @@ void checkTosserScan(std::string_view bytes, std::size_t chunk)
     }
     TosserTotals totals;
     LogFile log;
-    openLogMemory(log, bytes, chunk);
+    openLogMemory(log, bytes, reading.chunk, reading.bufferSize);
     scanTosserLines(log, fuzzDay, totals);
     closeLogFile(log);
     require(totals.inMessages == expected.inMessages && totals.outMessages == expected.outMessages);
 }
 
-void checkMailerScan(std::string_view bytes, std::size_t chunk, MailerLogVariant variant)
+void checkMailerScan(std::string_view bytes, Reading reading, MailerLogVariant variant)
 {
     bool lineTwo = variant == MailerLogVariant::line2;
     std::array<std::uint32_t, 6> expected{};
@@ -159,7 +166,7 @@ void checkMailerScan(std::string_view bytes, std::size_t chunk, MailerLogVariant
     const std::int32_t untouched = 0x5A5A5A5A;
     std::int32_t units = untouched;
     LogFile log;
-    openLogMemory(log, bytes, chunk);
+    openLogMemory(log, bytes, reading.chunk, reading.bufferSize);
     scanMailerLines(out, log, fuzzDay, variant, totals, units);
     closeLogFile(log);
     require(flushOutput(out));
@@ -185,11 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     logs[2] = input;
 
-    std::size_t chunk = pickChunk(size);
+    Reading reading = pickReading(size);
     for (std::string_view log : logs)
-        checkReadingAndCutting(log, chunk);
-    checkTosserScan(logs[0], chunk);
-    checkMailerScan(logs[1], chunk, MailerLogVariant::line1);
-    checkMailerScan(logs[2], chunk, MailerLogVariant::line2);
+        checkReadingAndCutting(log, reading);
+    checkTosserScan(logs[0], reading);
+    checkMailerScan(logs[1], reading, MailerLogVariant::line1);
+    checkMailerScan(logs[2], reading, MailerLogVariant::line2);
     return 0;
 }

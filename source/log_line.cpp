@@ -210,12 +210,12 @@ bool openLogFile(LogFile& log, int directoryFd, std::string_view name)
     return true;
 }
 
-void openLogMemory(LogFile& log, std::string_view bytes, std::size_t chunk)
+void openLogMemory(LogFile& log, std::string_view bytes, std::size_t chunk, std::size_t bufferSize)
 {
     log = LogFile{};
     log.memory = bytes;
     log.memoryChunk = chunk;
-    log.buffer.resize(bufferCapacity);
+    log.buffer.resize(bufferSize == 0 ? bufferCapacity : std::max(bufferSize, smallestLogBuffer));
 }
 
 void closeLogFile(LogFile& log)

@@ -37,7 +37,10 @@ std::string resolveLogName(int directoryFd, std::string_view name);
 // Opens only a readable regular file (a link to one is followed) and never blocks on a FIFO.
 // It is read up to the size it had when opened, so a log that keeps growing still ends.
 bool openLogFile(LogFile& log, int directoryFd, std::string_view name);
-void openLogMemory(LogFile& log, std::string_view bytes, std::size_t chunk = 0);
+// Tests and the fuzzer may shrink the buffer (to no less than smallestLogBuffer) to reach
+// its edges with little data.
+constexpr std::size_t smallestLogBuffer = 2 * (longestPiece + 2);
+void openLogMemory(LogFile& log, std::string_view bytes, std::size_t chunk = 0, std::size_t bufferSize = 0);
 void closeLogFile(LogFile& log);
 
 // The next line with its line feed, or the next 254-character piece of a longer line.

@@ -30,10 +30,10 @@ std::vector<std::string> referencePieces(std::string_view bytes)
     return pieces;
 }
 
-std::vector<std::string> readAll(std::string_view bytes, std::size_t chunk = 0)
+std::vector<std::string> readAll(std::string_view bytes, std::size_t chunk = 0, std::size_t bufferSize = 0)
 {
     LogFile log;
-    openLogMemory(log, bytes, chunk);
+    openLogMemory(log, bytes, chunk, bufferSize);
     std::vector<std::string> pieces;
     while (std::optional<std::string_view> line = readLogLine(log))
         pieces.emplace_back(*line);
@@ -108,10 +108,10 @@ std::vector<std::string> referencePiecesOfDay(std::string_view bytes)
     return taken;
 }
 
-std::vector<std::string> readAllOfDay(std::string_view bytes, std::size_t chunk = 0)
+std::vector<std::string> readAllOfDay(std::string_view bytes, std::size_t chunk = 0, std::size_t bufferSize = 0)
 {
     LogFile log;
-    openLogMemory(log, bytes, chunk);
+    openLogMemory(log, bytes, chunk, bufferSize);
     std::vector<std::string> pieces;
     while (std::optional<std::string_view> line = readLineOfDay(log, dayKey))
         pieces.emplace_back(*line);
@@ -194,6 +194,11 @@ TEST(ReadLineOfDay, AgreesWithTheByteRulesWhateverTheBlockBoundaries)
         for (std::size_t chunk : {std::size_t{0}, std::size_t{3}, std::size_t{100}, std::size_t{4096}}) {
             ASSERT_EQ(readAllOfDay(bytes, chunk), expected) << "round " << round << " chunk " << chunk;
             ASSERT_EQ(readAll(bytes, chunk), expectedPieces) << "round " << round << " chunk " << chunk;
+        }
+        // A buffer barely larger than two pieces keeps lines crossing its end.
+        for (std::size_t bufferSize : {smallestLogBuffer, smallestLogBuffer + 77}) {
+            ASSERT_EQ(readAllOfDay(bytes, 0, bufferSize), expected) << "round " << round << " buffer " << bufferSize;
+            ASSERT_EQ(readAll(bytes, 0, bufferSize), expectedPieces) << "round " << round << " buffer " << bufferSize;
         }
     }
 }

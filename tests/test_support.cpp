@@ -72,7 +72,8 @@ void ScratchFolder::write(const std::string& name, std::string_view bytes) const
 
 namespace {
 
-void drainInto(int fd, std::string& into)
+// Reads until the end of input, or until a descriptor that does not block has nothing more.
+void readAllThereIs(int fd, std::string& into)
 {
     std::array<char, 65536> chunk{};
     for (;;) {
@@ -127,7 +128,7 @@ ProgramRun runProgram(const std::filesystem::path& folder, const std::string* in
     }
     ::close(outPipe[1]);
     ProgramRun run;
-    drainInto(outPipe[0], run.out);
+    readAllThereIs(outPipe[0], run.out);
     ::close(outPipe[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -164,20 +165,6 @@ void writeTyped(int master, const std::string& typed)
 {
     if (!typed.empty() && ::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
         throw std::runtime_error("typing into the terminal failed");
-}
-
-// Reads what is there now; the kernel hands over bytes still on their way first.
-void readAvailable(int fd, std::string& into)
-{
-    std::array<char, 4096> chunk{};
-    for (;;) {
-        ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return;
-        into.append(chunk.data(), static_cast<std::size_t>(got));
-    }
 }
 
 // The program's environment: the tests' own (sanitizer options pass through), with the
@@ -248,7 +235,7 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
     for (;;) {
         pollfd request{master, POLLIN, 0};
         if (::poll(&request, 1, 10) > 0 && (request.revents & POLLIN) != 0)
-            readAvailable(master, run.screen);
+            readAllThereIs(master, run.screen);
         if (::waitpid(child, &status, WNOHANG) == child)
             break;
         if (!atKeyWait && inKeyMode(slave)) {
@@ -264,7 +251,7 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
             break;
         }
     }
-    readAvailable(master, run.screen);
+    readAllThereIs(master, run.screen);
     if (WIFEXITED(status))
         run.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
@@ -280,7 +267,7 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
     drain.c_cc[VMIN] = 0;
     drain.c_cc[VTIME] = 0;
     ::tcsetattr(slave, TCSANOW, &drain);
-    readAvailable(slave, run.unreadInput);
+    readAllThereIs(slave, run.unreadInput);
 
     ::close(slave);
     ::close(master);
