@@ -40,24 +40,24 @@ bool askLocaleForUtf8()
 }
 
 // One byte from fd. With a wait of 0 or more, gives up after that many milliseconds.
-// noByte on a timeout, a read error or the end of input.
+// noByte on a timeout, a read error or the end of input. A descriptor left non-blocking
+// is waited on like any other.
 int readByte(int fd, int waitMilliseconds)
 {
-    if (waitMilliseconds != waitForever) {
+    for (;;) {
         pollfd request{fd, POLLIN, 0};
-        int ready = 0;
-        do {
-            ready = ::poll(&request, 1, waitMilliseconds);
-        } while (ready < 0 && errno == EINTR);
+        int ready = ::poll(&request, 1, waitMilliseconds);
+        if (ready < 0 && errno == EINTR)
+            continue;
         if (ready <= 0)
             return noByte;
+        unsigned char byte = 0;
+        ssize_t got = ::read(fd, &byte, 1);
+        if (got == 1)
+            return byte;
+        if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return noByte;
     }
-    unsigned char byte = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(fd, &byte, 1);
-    } while (got < 0 && errno == EINTR);
-    return got == 1 ? byte : noByte;
 }
 
 int readFollowingByte(int fd) { return readByte(fd, sequenceWaitMilliseconds); }
@@ -185,6 +185,8 @@ void setTerminal(int fd, const termios& settings)
 }
 
 } // namespace
+
+int waitForByte(int fd) { return readByte(fd, waitForever); }
 
 bool localeUsesUtf8()
 {

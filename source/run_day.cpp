@@ -59,16 +59,13 @@ int reportOutputFailure(const Output& out)
 
 int readKeyByte(int fd, Output& out)
 {
-    unsigned char key = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(fd, &key, 1);
-    } while (got < 0 && errno == EINTR);
-    if (got != 1)
+    int byte = waitForByte(fd);
+    if (byte < 0)
         return 0;
-    if (key >= 32 && key != 127)
-        writeText(out, std::string_view(reinterpret_cast<const char*>(&key), 1));
-    return key;
+    auto key = static_cast<char>(byte);
+    if (byte >= 32 && byte != 127)
+        writeText(out, std::string_view(&key, 1));
+    return byte;
 }
 
 int waitForKey(Output& out)

@@ -554,5 +554,48 @@ TEST(OutputFailure, ASlowReaderOfANonBlockingPipeIsNoFailure)
     EXPECT_TRUE(shown.ends_with("* Units   : 0\nA"));
 }
 
+// ---- The key after the report ----
+
+TEST(KeyWait, AKeyFromANonBlockingPipeIsWaitedFor)
+{
+    ScratchFolder folder;
+    folder.write("XENIA1.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
+    int keyEnds[2];
+    int outEnds[2];
+    ASSERT_EQ(::pipe2(keyEnds, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(outEnds, O_CLOEXEC), 0);
+    ::fcntl(keyEnds[0], F_SETFL, O_NONBLOCK);
+    const std::string reportEnd = "* Units   : 0\n";
+    pid_t typist = ::fork();
+    if (typist == 0) {
+        // Types the key only once the whole report has been shown, and keeps what it saw.
+        std::signal(SIGPIPE, SIG_IGN);
+        ::close(keyEnds[0]);
+        ::close(outEnds[1]);
+        std::string got;
+        std::array<char, 512> chunk{};
+        ssize_t n = 0;
+        bool typed = false;
+        while ((n = ::read(outEnds[0], chunk.data(), chunk.size())) > 0) {
+            got.append(chunk.data(), static_cast<std::size_t>(n));
+            if (!typed && got.ends_with(reportEnd))
+                typed = ::write(keyEnds[1], "A", 1) == 1;
+        }
+        std::ofstream(folder.path / "shown.txt", std::ios::binary) << got;
+        ::_exit(0);
+    }
+    ::close(keyEnds[1]);
+    ::close(outEnds[0]);
+    Ending ending = launch(folder.path, {.input = keyEnds[0], .output = outEnds[1]});
+    ::close(keyEnds[0]);
+    ::close(outEnds[1]);
+    ::waitpid(typist, nullptr, 0);
+    std::ifstream shownFile(folder.path / "shown.txt", std::ios::binary);
+    std::string shown(std::istreambuf_iterator<char>(shownFile), {});
+    EXPECT_EQ(ending.err, "");
+    EXPECT_EQ(ending.exitStatus, 65);
+    EXPECT_TRUE(shown.ends_with(reportEnd + "A")) << shown;
+}
+
 } // namespace
 } // namespace kestrow

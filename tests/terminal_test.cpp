@@ -116,6 +116,20 @@ TEST(Terminal, KeyTypedWhileTheLogsWereReadIsTheOneTaken)
     EXPECT_TRUE(run.settingsKept);
 }
 
+TEST(Terminal, TheKeyIsAwaitedOnATerminalLeftNonBlocking)
+{
+    ScratchFolder folder;
+    writeBusyDay(folder);
+    TerminalScript script;
+    script.nonBlocking = true;
+    script.typedAtKeyWait = "A";
+    TerminalRun run = runOnTerminal(folder.path, script);
+    ASSERT_FALSE(run.timedOut) << run.screen;
+    EXPECT_EQ(run.exitStatus, 65);
+    EXPECT_TRUE(run.screen.ends_with(reportEnd + "A")) << run.screen;
+    EXPECT_TRUE(run.settingsKept);
+}
+
 TEST(Terminal, SettingsComeBackWhenASignalEndsTheWait)
 {
     ScratchFolder folder;

@@ -213,6 +213,8 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
     std::array<char*, 2> arguments{programName.data(), nullptr};
 
     writeTyped(master, script.typedAhead);
+    if (script.nonBlocking)
+        ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
 
     pid_t child = ::fork();
     if (child == 0) {

@@ -46,6 +46,7 @@ struct TerminalScript {
     std::string typedAhead;     // typed before the program starts
     std::string typedAtKeyWait; // typed once the program waits for its key
     int signalAtKeyWait = 0;    // sent once the program waits for its key
+    bool nonBlocking = false;   // the terminal is handed over non-blocking, as a crashed program may leave it
 };
 
 struct TerminalRun {
