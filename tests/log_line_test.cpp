@@ -30,15 +30,22 @@ std::vector<std::string> referencePieces(std::string_view bytes)
     return pieces;
 }
 
-std::vector<std::string> readAll(std::string_view bytes, std::size_t chunk = 0, std::size_t bufferSize = 0)
+// Every piece one of the two readers hands on.
+template<typename Reader>
+std::vector<std::string> collectPieces(std::string_view bytes, std::size_t chunk, std::size_t bufferSize, Reader read)
 {
     LogFile log;
     openLogMemory(log, bytes, chunk, bufferSize);
     std::vector<std::string> pieces;
-    while (std::optional<std::string_view> line = readLogLine(log))
+    while (std::optional<std::string_view> line = read(log))
         pieces.emplace_back(*line);
     closeLogFile(log);
     return pieces;
+}
+
+std::vector<std::string> readAll(std::string_view bytes, std::size_t chunk = 0, std::size_t bufferSize = 0)
+{
+    return collectPieces(bytes, chunk, bufferSize, readLogLine);
 }
 
 struct ReadingCase {
@@ -110,13 +117,7 @@ std::vector<std::string> referencePiecesOfDay(std::string_view bytes)
 
 std::vector<std::string> readAllOfDay(std::string_view bytes, std::size_t chunk = 0, std::size_t bufferSize = 0)
 {
-    LogFile log;
-    openLogMemory(log, bytes, chunk, bufferSize);
-    std::vector<std::string> pieces;
-    while (std::optional<std::string_view> line = readLineOfDay(log, dayKey))
-        pieces.emplace_back(*line);
-    closeLogFile(log);
-    return pieces;
+    return collectPieces(bytes, chunk, bufferSize, [](LogFile& log) { return readLineOfDay(log, dayKey); });
 }
 
 // Lines like a mailer writes them, with the near misses and oddities the block scan

@@ -12,7 +12,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -20,20 +19,21 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace kestrow {
 namespace {
 
 using testing::logLine;
+using testing::Launch;
+using testing::launch;
+using testing::ProgramRun;
+using testing::ScratchFile;
 using testing::ScratchFolder;
 
 const std::string banner = "Kestrow 0.60\xE1\nScanne und verarbeite LOGS \n";
@@ -44,104 +44,6 @@ const std::string nothingHappened = "Entweder war heute nix los , oder es sind k
 const std::vector<std::string> logNames = {"SQUISH.LOG", "XENIA1.LOG", "XENIA2.LOG"};
 
 std::string today() { return std::string(testing::todayKey().view()); }
-
-// ---- Running the program with its descriptors set up by hand ----
-
-// An unnamed file that goes away with the test.
-struct ScratchFile {
-    explicit ScratchFile(std::string_view bytes = "")
-    {
-        file = std::tmpfile();
-        if (file == nullptr)
-            throw std::runtime_error("tmpfile failed");
-        if (!bytes.empty() && ::write(fd(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            throw std::runtime_error("write failed");
-        ::lseek(fd(), 0, SEEK_SET);
-    }
-    ~ScratchFile() { std::fclose(file); }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-
-    [[nodiscard]] int fd() const { return ::fileno(file); }
-    [[nodiscard]] off_t offset() const { return ::lseek(fd(), 0, SEEK_CUR); }
-    [[nodiscard]] std::string contents() const
-    {
-        std::string bytes;
-        std::array<char, 65536> chunk{};
-        ssize_t got = 0;
-        while ((got = ::pread(fd(), chunk.data(), chunk.size(), static_cast<off_t>(bytes.size()))) > 0)
-            bytes.append(chunk.data(), static_cast<std::size_t>(got));
-        return bytes;
-    }
-
-    std::FILE* file = nullptr;
-};
-
-struct Launch {
-    int input = -1;  // standard input; -1 leaves it closed
-    int output = -1; // standard output; -1 leaves it closed
-    bool ignoreBrokenPipe = false;
-    bool withoutRootRights = false; // so that file permissions hold even when the tests run as root
-};
-
-struct Ending {
-    int exitStatus = -1; // -1 when it did not exit normally
-    int signal = 0;
-    long peakKilobytes = 0;
-    std::string err;
-    bool rootRightsKept = false; // the test cannot drop root here
-};
-
-constexpr int cannotDropRoot = 122;
-constexpr unsigned hangGuardSeconds = 120; // a program that hangs is killed and the test fails
-
-Ending launch(const std::filesystem::path& folder, const Launch& how)
-{
-    // Executed through a descriptor, so that an unprivileged child needs no search
-    // right on the folders above the build tree.
-    int program = ::open(KESTROW_PROGRAM, O_RDONLY | O_CLOEXEC);
-    if (program < 0)
-        throw std::runtime_error("cannot open the program");
-    ScratchFile err;
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(hangGuardSeconds);
-        if (::chdir(folder.c_str()) != 0)
-            ::_exit(120);
-        if (how.input >= 0)
-            ::dup2(how.input, STDIN_FILENO);
-        else
-            ::close(STDIN_FILENO);
-        if (how.output >= 0)
-            ::dup2(how.output, STDOUT_FILENO);
-        else
-            ::close(STDOUT_FILENO);
-        ::dup2(err.fd(), STDERR_FILENO);
-        if (how.ignoreBrokenPipe)
-            std::signal(SIGPIPE, SIG_IGN);
-        if (how.withoutRootRights && ::geteuid() == 0) {
-            const gid_t nobody = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-                ::_exit(cannotDropRoot);
-        }
-        char* arguments[] = {const_cast<char*>("kestrow"), nullptr};
-        ::fexecve(program, arguments, environ);
-        ::_exit(121);
-    }
-    ::close(program);
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    Ending ending;
-    if (WIFEXITED(status))
-        ending.exitStatus = WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        ending.signal = WTERMSIG(status);
-    ending.peakKilobytes = usage.ru_maxrss;
-    ending.err = err.contents();
-    ending.rootRightsKept = ending.exitStatus == cannotDropRoot;
-    return ending;
-}
 
 // ---- Names in the log folder that are no readable regular file ----
 
@@ -189,7 +91,7 @@ TEST(NotALog, EachKindInPlaceOfEachLogGivesItsSentenceAndNoHang)
         ScratchFile key("A");
         ScratchFile out;
         Launch how{.input = key.fd(), .output = out.fd(), .withoutRootRights = kind.needsRootRightsDropped};
-        Ending ending = launch(folder.path, how);
+        ProgramRun ending = launch(folder.path, how);
         if (ending.rootRightsKept)
             GTEST_SKIP() << "root rights cannot be dropped here: a file without read permission stays readable";
         EXPECT_EQ(out.contents(), banner + allMissing + nothingHappened) << kind.name;
@@ -263,7 +165,7 @@ TEST(LogNames, LowerCaseLogsGiveTheReport)
                                    logLine(today(), "XEN ", "Incoming call at 9600 bps"));
     ScratchFile key("A");
     ScratchFile out;
-    Ending ending = launch(folder.path, {.input = key.fd(), .output = out.fd()});
+    ProgramRun ending = launch(folder.path, {.input = key.fd(), .output = out.fd()});
     std::string shown = out.contents();
     EXPECT_EQ(ending.exitStatus, 65);
     EXPECT_NE(shown.find("* In   Msg: 7\n* Out  Msg: 2\n"), std::string::npos) << shown;
@@ -448,7 +350,7 @@ TEST(BadContent, ALineOf100MegabytesIsCountedPieceByPieceInBoundedMemory)
 
     ScratchFile key("A");
     ScratchFile out;
-    Ending ending = launch(folder.path, {.input = key.fd(), .output = out.fd()});
+    ProgramRun ending = launch(folder.path, {.input = key.fd(), .output = out.fd()});
     std::string shown = out.contents();
     EXPECT_EQ(ending.exitStatus, 65);
     std::string beforeDots = banner + "Konnte Squish.LOG nicht finden :-( \n";
@@ -486,7 +388,7 @@ TEST(OutputFailure, FullOrClosedOutputIsReportedWithoutWaitingForAKey)
             if (anythingHappened)
                 folder.write("XENIA2.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
             ScratchFile key("A");
-            Ending ending = launch(folder.path, {.input = key.fd(), .output = c.output});
+            ProgramRun ending = launch(folder.path, {.input = key.fd(), .output = c.output});
             EXPECT_EQ(ending.err, c.sentence) << c.name;
             EXPECT_EQ(ending.exitStatus, 2) << c.name;
             EXPECT_EQ(key.offset(), 0) << c.name << ": the key must stay unread";
@@ -506,7 +408,7 @@ TEST(OutputFailure, AReaderThatLeavesEndsTheProgramQuietly)
         ::close(pipeEnds[0]);
         ScratchFile key("A");
         Launch how{.input = key.fd(), .output = pipeEnds[1], .ignoreBrokenPipe = ignoreBrokenPipe};
-        Ending ending = launch(folder.path, how);
+        ProgramRun ending = launch(folder.path, how);
         ::close(pipeEnds[1]);
         EXPECT_EQ(ending.signal, SIGPIPE) << "broken pipe ignored: " << ignoreBrokenPipe;
         EXPECT_EQ(ending.err, "");
@@ -541,7 +443,7 @@ TEST(OutputFailure, ASlowReaderOfANonBlockingPipeIsNoFailure)
         ::_exit(0);
     }
     ::close(pipeEnds[0]);
-    Ending ending = launch(folder.path, {.input = key.fd(), .output = pipeEnds[1]});
+    ProgramRun ending = launch(folder.path, {.input = key.fd(), .output = pipeEnds[1]});
     ::close(pipeEnds[1]);
     ::waitpid(reader, nullptr, 0);
     std::ifstream shownFile(folder.path / "shown.txt", std::ios::binary);
@@ -586,7 +488,7 @@ TEST(KeyWait, AKeyFromANonBlockingPipeIsWaitedFor)
     }
     ::close(keyEnds[1]);
     ::close(outEnds[0]);
-    Ending ending = launch(folder.path, {.input = keyEnds[0], .output = outEnds[1]});
+    ProgramRun ending = launch(folder.path, {.input = keyEnds[0], .output = outEnds[1]});
     ::close(keyEnds[0]);
     ::close(outEnds[1]);
     ::waitpid(typist, nullptr, 0);

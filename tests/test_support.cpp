@@ -4,16 +4,17 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <stdexcept>
-
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -88,59 +89,102 @@ void readAllThereIs(int fd, std::string& into)
 
 } // namespace
 
-ProgramRun runProgram(const std::filesystem::path& folder, const std::string* input, const char* outputPath)
+ScratchFile::ScratchFile(std::string_view bytes)
 {
-    std::string inputFile = (folder / ".kestrow-test-input").string();
-    if (input != nullptr) {
-        std::ofstream file(inputFile, std::ios::binary);
-        file.write(input->data(), static_cast<std::streamsize>(input->size()));
-    }
-    std::string errFile = (folder / ".kestrow-test-stderr").string();
-    int outPipe[2];
-    if (::pipe(outPipe) != 0)
-        throw std::runtime_error("pipe failed");
+    file = std::tmpfile();
+    if (file == nullptr)
+        throw std::runtime_error("tmpfile failed");
+    if (!bytes.empty() && ::write(fd(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        throw std::runtime_error("write failed");
+    ::lseek(fd(), 0, SEEK_SET);
+}
 
+ScratchFile::~ScratchFile() { std::fclose(file); }
+
+int ScratchFile::fd() const { return ::fileno(file); }
+
+off_t ScratchFile::offset() const { return ::lseek(fd(), 0, SEEK_CUR); }
+
+std::string ScratchFile::contents() const
+{
+    std::string bytes;
+    std::array<char, 65536> chunk{};
+    ssize_t got = 0;
+    while ((got = ::pread(fd(), chunk.data(), chunk.size(), static_cast<off_t>(bytes.size()))) > 0)
+        bytes.append(chunk.data(), static_cast<std::size_t>(got));
+    return bytes;
+}
+
+namespace {
+
+constexpr int cannotDropRoot = 122;
+constexpr unsigned hangGuardSeconds = 120;
+
+} // namespace
+
+ProgramRun launch(const std::filesystem::path& folder, const Launch& how)
+{
+    // Executed through a descriptor, so that an unprivileged child needs no search
+    // right on the folders above the build tree.
+    int program = ::open(KESTROW_PROGRAM, O_RDONLY | O_CLOEXEC);
+    if (program < 0)
+        throw std::runtime_error("cannot open the program");
+    int collected[2] = {-1, -1};
+    if (how.collectOutput && ::pipe2(collected, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    int output = how.collectOutput ? collected[1] : how.output;
+    ScratchFile err;
     pid_t child = ::fork();
     if (child == 0) {
+        ::alarm(hangGuardSeconds);
         if (::chdir(folder.c_str()) != 0)
             ::_exit(120);
-        if (input != nullptr) {
-            int in = ::open(inputFile.c_str(), O_RDONLY);
-            ::dup2(in, STDIN_FILENO);
-            ::close(in);
-        } else {
+        if (how.input >= 0)
+            ::dup2(how.input, STDIN_FILENO);
+        else
             ::close(STDIN_FILENO);
+        if (output >= 0)
+            ::dup2(output, STDOUT_FILENO);
+        else
+            ::close(STDOUT_FILENO);
+        ::dup2(err.fd(), STDERR_FILENO);
+        if (how.ignoreBrokenPipe)
+            std::signal(SIGPIPE, SIG_IGN);
+        if (how.withoutRootRights && ::geteuid() == 0) {
+            const gid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(cannotDropRoot);
         }
-        if (outputPath != nullptr) {
-            int out = ::open(outputPath, O_WRONLY);
-            ::dup2(out, STDOUT_FILENO);
-            ::close(out);
-        } else {
-            ::dup2(outPipe[1], STDOUT_FILENO);
-        }
-        int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(err, STDERR_FILENO);
-        ::close(err);
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        ::execl(KESTROW_PROGRAM, "kestrow", static_cast<char*>(nullptr));
+        char* arguments[] = {const_cast<char*>("kestrow"), nullptr};
+        ::fexecve(program, arguments, environ);
         ::_exit(121);
     }
-    ::close(outPipe[1]);
+    ::close(program);
     ProgramRun run;
-    readAllThereIs(outPipe[0], run.out);
-    ::close(outPipe[0]);
+    if (how.collectOutput) {
+        ::close(collected[1]);
+        readAllThereIs(collected[0], run.out);
+        ::close(collected[0]);
+    }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
     if (WIFEXITED(status))
         run.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
-    std::ifstream err(errFile, std::ios::binary);
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    std::filesystem::remove(errFile);
-    std::filesystem::remove(inputFile);
+    run.peakKilobytes = usage.ru_maxrss;
+    run.err = err.contents();
+    run.rootRightsKept = run.exitStatus == cannotDropRoot;
     return run;
+}
+
+ProgramRun runProgram(const std::filesystem::path& folder, const std::string* input)
+{
+    std::optional<ScratchFile> typed;
+    if (input != nullptr)
+        typed.emplace(*input);
+    return launch(folder, {.input = typed ? typed->fd() : -1, .collectOutput = true});
 }
 
 namespace {

@@ -2,9 +2,12 @@
 
 #include "kestrow.hpp"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 namespace kestrow::testing {
 
@@ -27,17 +30,44 @@ struct ScratchFolder {
     std::filesystem::path path;
 };
 
+// An unnamed file that goes away with the test.
+struct ScratchFile {
+    explicit ScratchFile(std::string_view bytes = "");
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    [[nodiscard]] int fd() const;
+    [[nodiscard]] off_t offset() const;
+    [[nodiscard]] std::string contents() const;
+
+    std::FILE* file = nullptr;
+};
+
+// How the program's descriptors are set up.
+struct Launch {
+    int input = -1;  // standard input; -1 leaves it closed
+    int output = -1; // standard output; -1 leaves it closed
+    bool ignoreBrokenPipe = false;
+    bool withoutRootRights = false; // so that file permissions hold even when the tests run as root
+    bool collectOutput = false;     // standard output into ProgramRun::out, in place of `output`
+};
+
 struct ProgramRun {
     std::string out;
     std::string err;
     int exitStatus = -1; // -1 when it did not exit normally
     int signal = 0;
+    long peakKilobytes = 0;
+    bool rootRightsKept = false; // the test could not drop root rights here
 };
 
-// Runs the built program in a folder with the given bytes on standard input,
-// or with standard input closed when input is null.
-ProgramRun runProgram(const std::filesystem::path& folder, const std::string* input,
-                      const char* outputPath = nullptr);
+// Runs the built program in a folder; a program that hangs is killed and the test fails.
+ProgramRun launch(const std::filesystem::path& folder, const Launch& how);
+
+// The common case: the given bytes on standard input (closed when input is null),
+// standard output collected.
+ProgramRun runProgram(const std::filesystem::path& folder, const std::string* input);
 
 // How a run on a terminal is driven. "Waits for its key" is seen by the terminal leaving
 // line mode, so keys typed then are read in the program's key mode.
