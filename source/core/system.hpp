@@ -1,0 +1,67 @@
+#pragma once
+
+// What the program asks of the operating system. source/posix and source/windows each give
+// all of it; nothing else in the program includes a system header.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kestrow {
+
+struct LocalTime {
+    int day = 1;   // 1 to 31
+    int month = 1; // 1 to 12
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// The local calendar date and wall-clock time, from one reading of the system clock.
+LocalTime readLocalTime();
+
+// Paces the progress dots on a terminal; only differences of it mean anything.
+std::int64_t monotonicMilliseconds();
+
+// Puts standard input and output into the state the run needs (a console's modes) and
+// back again; endRun also happens when the program is ended from outside during the run.
+void beginRun();
+void endRun();
+
+// A log open for reading.
+struct LogHandle {
+    std::intptr_t handle = -1;
+    std::uint64_t bytesLeft = 0; // of the size it had when opened, so a growing log still ends
+};
+
+// Opens a log in the current folder by its name: the exact name when it exists; else, where
+// the file system tells letter case apart, the first name in byte order that equals it
+// ignoring ASCII case. Only a readable regular file opens (a link to one is followed),
+// without ever blocking, and without keeping its writer from writing.
+bool openLog(std::string_view name, LogHandle& log);
+// Up to `space` bytes; 0 at the end of what the log held when opened, or on a read error.
+std::size_t readLog(LogHandle& log, char* into, std::size_t space);
+void closeLog(LogHandle& log);
+
+struct OutputTraits {
+    int error = 0;         // non-zero when standard output is not open for writing
+    bool terminal = false; // a terminal or console, where the text shows at once
+};
+OutputTraits inspectStandardOutput();
+
+// Writes code page 437 text to standard output: on a terminal or console in the encoding it
+// shows, elsewhere byte for byte. A screen clear ("\033[2J") followed by "\033[H" clears the
+// screen and puts the cursor top left on a terminal. False, with the system's error code,
+// when the text could not be written.
+bool writeStandardOutput(std::string_view text, int& error);
+
+// Says on standard error why the output failed, in one German sentence, or ends the program
+// the way a closed pipe ends a filter.
+void reportOutputFailure(int error);
+
+// One key from standard input: from a terminal or console as the PC keyboard gives it
+// (a character its code page 437 code, Enter 13, Esc 27, Backspace 8, Ctrl+letter 1 to 26,
+// keys without a character 0), unechoed; otherwise one byte. 0 when no key can be read.
+int readKey();
+
+} // namespace kestrow
