@@ -1,8 +1,18 @@
-// Writes a tosser log and two mailer logs of realistic lines, months of history with
-// about 2 % of the lines dated today, and the exact standard output the program must
-// show for them (its clock time replaced by "HH:MM:SS").
+// Writes a tosser log and two mailer logs of realistic lines in one of several shapes, and
+// the exact standard output the program must show for them (its clock time replaced by
+// "HH:MM:SS").
 //
-//   generate_logs FOLDER TOTAL_BYTES "DD Mon"
+//   generate_logs FOLDER TOTAL_BYTES "DD Mon" [SHAPE]
+//
+// SHAPE (default history):
+//   history    months of history, about 2 % of the lines today, CR LF line ends
+//   day        every line today, as in a log rotated daily
+//   half       half of the lines today
+//   long       history with every line 130 to 250 characters long
+//   cr-inside  history with a carriage return somewhere inside every line
+//   cr-only    history with lone carriage returns for line ends
+//   lf         history with LF line ends
+//   no-lf      history with no line ends at all: each log one line, read in 254-character pieces
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -27,10 +37,35 @@ struct Random {
     bool percent(std::uint32_t hundredths) { return below(10000) < hundredths; }
 };
 
+struct Shape {
+    std::string_view name;
+    std::uint32_t todayHundredths; // chance of a line being today's, in hundredths of a percent
+    std::string_view lineEnd;
+    std::uint32_t shortestLine = 0; // a line is filled up to between these lengths, its end not counted
+    std::uint32_t longestLine = 0;
+    bool carriageReturnInside = false;
+};
+
+constexpr std::array<Shape, 8> shapes{{
+    {"history", 200, "\r\n"},
+    {"day", 10000, "\r\n"},
+    {"half", 5000, "\r\n"},
+    {"long", 200, "\r\n", 130, 250},
+    {"cr-inside", 200, "\r\n", 0, 0, true},
+    {"cr-only", 200, "\r"},
+    {"lf", 200, "\n"},
+    {"no-lf", 200, ""},
+}};
+
+constexpr std::size_t longestPiece = 254;
+
 struct Writer {
     std::FILE* file = nullptr;
     std::string line;
     std::uint64_t written = 0;
+    // Without line feeds a log is read in pieces of 254 characters (its carriage returns
+    // dropped); only a line that starts a piece is read with its own columns.
+    std::uint64_t readableCharacters = 0;
 };
 
 struct LineCounts {
@@ -57,13 +92,14 @@ void appendNumber(std::string& to, std::uint64_t value, std::size_t minimumDigit
 // Walks day by day through the history; every line is today's with a chance of 2 %.
 struct Calendar {
     std::string today;
+    std::uint32_t todayHundredths = 200;
     int month = 0;
     int day = 1;
     std::uint32_t linesLeftInDay = 0;
 
     std::string_view pickDate(Random& random, std::string& scratch, bool& isToday)
     {
-        isToday = random.percent(200);
+        isToday = random.percent(todayHundredths);
         if (isToday)
             return today;
         for (;;) {
@@ -103,11 +139,43 @@ void startLine(std::string& line, Random& random, std::string_view date, std::st
     line += ' ';
 }
 
-void endLine(Writer& writer)
+// Gives the line its shape and writes it. True when the program reads the line as it was
+// built (its columns, its message up to its line end); false when it is read only as a
+// part of pieces that start elsewhere. `messageKept` tells whether the message still ends
+// where it was built, as the charge units need.
+bool endLine(Writer& writer, Random& random, const Shape& shape, bool& messageKept)
 {
-    writer.line += "\r\n";
-    std::fwrite(writer.line.data(), 1, writer.line.size(), writer.file);
-    writer.written += writer.line.size();
+    std::string& line = writer.line;
+    messageKept = true;
+    if (shape.longestLine != 0 && line.size() < shape.longestLine) {
+        std::size_t length = shape.shortestLine + random.below(shape.longestLine - shape.shortestLine + 1);
+        if (line.size() < length) {
+            line += ' ';
+            while (line.size() < length)
+                line += static_cast<char>('a' + random.below(26));
+            messageKept = false;
+        }
+    }
+    bool startsPiece = true;
+    if (shape.lineEnd.find('\n') == std::string_view::npos) {
+        startsPiece = writer.readableCharacters % longestPiece == 0;
+        // Now and then a line runs up to the end of its piece, so that the next one starts
+        // a piece and is read with its own columns.
+        std::size_t toPieceEnd = longestPiece - (writer.readableCharacters + line.size()) % longestPiece;
+        if (toPieceEnd < 100 && random.percent(2500)) {
+            line += ' ';
+            while (--toPieceEnd > 0)
+                line += static_cast<char>('a' + random.below(26));
+        }
+        writer.readableCharacters += line.size();
+        messageKept = false; // the piece runs on into the next line
+    }
+    if (shape.carriageReturnInside)
+        line.insert(1 + random.below(static_cast<std::uint32_t>(line.size() - 1)), 1, '\r');
+    line += shape.lineEnd;
+    std::fwrite(line.data(), 1, line.size(), writer.file);
+    writer.written += line.size();
+    return startsPiece;
 }
 
 // A line far past the 254-character pieces, of letters only, so no piece looks dated.
@@ -131,7 +199,8 @@ struct TosserExpectation {
     std::uint32_t outMessages = 0;
 };
 
-void writeTosserLine(Writer& writer, Random& random, Calendar& calendar, TosserExpectation& expected)
+void writeTosserLine(Writer& writer, Random& random, const Shape& shape, Calendar& calendar,
+                     TosserExpectation& expected)
 {
     std::string scratch;
     bool isToday = false;
@@ -139,12 +208,15 @@ void writeTosserLine(Writer& writer, Random& random, Calendar& calendar, TosserE
     std::string& line = writer.line;
     startLine(line, random, date, "SQSH");
     std::uint32_t pick = random.below(100);
+    bool endOfRun = false;
+    std::uint32_t tossed = 0, sent = 0;
     if (!isToday && random.percent(5)) {
         line += "Tossing ";
         appendLongTail(line, random);
     } else if (pick < 12) {
-        std::uint32_t tossed = random.below(400);
-        std::uint32_t sent = random.below(120);
+        endOfRun = true;
+        tossed = random.below(400);
+        sent = random.below(120);
         line += "End.  Toss=";
         appendNumber(line, tossed);
         line += " (";
@@ -156,10 +228,6 @@ void writeTosserLine(Writer& writer, Random& random, Calendar& calendar, TosserE
         line += "/s), mem=";
         appendNumber(line, 200 + random.below(300));
         line += 'K';
-        if (isToday) {
-            expected.inMessages += tossed;
-            expected.outMessages += sent;
-        }
     } else if (pick < 24) {
         line += "Begin, Squish v1.11";
     } else if (pick < 60) {
@@ -177,11 +245,17 @@ void writeTosserLine(Writer& writer, Random& random, Calendar& calendar, TosserE
         line += "Compressing 0000FFFF.MO";
         appendNumber(line, random.below(10));
     }
-    endLine(writer);
+    bool messageKept = false;
+    if (endLine(writer, random, shape, messageKept) && isToday && endOfRun) {
+        expected.inMessages += tossed;
+        expected.outMessages += sent;
+    }
 }
 
-void writeMailerLine(Writer& writer, Random& random, Calendar& calendar, bool lineTwo, LineCounts& expected,
-                     std::uint32_t& units, std::string& dots)
+enum class MailerEvent { none, inCall, inRequest, outCall, inBbs, inFax, error, charge };
+
+void writeMailerLine(Writer& writer, Random& random, const Shape& shape, Calendar& calendar, bool lineTwo,
+                     LineCounts& expected, std::uint32_t& units, std::string& dots)
 {
     std::string scratch;
     bool isToday = false;
@@ -189,54 +263,41 @@ void writeMailerLine(Writer& writer, Random& random, Calendar& calendar, bool li
     std::string& line = writer.line;
     startLine(line, random, date, "XEN ");
     std::uint32_t pick = random.below(1000);
+    MailerEvent event = MailerEvent::none;
+    std::uint32_t charge = 0;
     if (!isToday && random.percent(5)) {
         line += "Received ";
         appendLongTail(line, random);
     } else if (pick < 80) {
+        event = MailerEvent::inCall;
         line += "Incoming call at ";
         appendNumber(line, 2400u << random.below(3));
         line += " bps";
-        if (isToday) {
-            ++expected.inCalls;
-            dots += lineTwo ? "" : ".";
-        }
     } else if (pick < 110) {
+        event = MailerEvent::inRequest;
         line += "File request 'NODELIST.Z";
         appendNumber(line, random.below(100), 2);
         line += "' processed";
-        if (isToday) {
-            ++expected.inRequests;
-            dots += lineTwo ? "." : "";
-        }
     } else if (pick < 210) {
+        event = MailerEvent::outCall;
         line += "Dialling 0049-";
         appendNumber(line, random.below(10000));
         line += '-';
         appendNumber(line, random.below(1000000));
-        if (isToday) {
-            ++expected.outCalls;
-            dots += lineTwo ? "" : ".";
-        }
     } else if (pick < 230) {
+        event = MailerEvent::inBbs;
         line += "Calling application BBS.BAT";
-        if (isToday) {
-            ++expected.inBbs;
-            dots += lineTwo ? "" : ".";
-        }
     } else if (pick < 235) {
+        event = MailerEvent::inFax;
         line += "FAX receive session";
-        if (isToday)
-            ++expected.inFax;
     } else if (pick < 255) {
+        event = MailerEvent::error;
         line += "Error during mail session";
-        if (isToday)
-            ++expected.errors;
     } else if (pick < 305) {
-        std::uint32_t charge = random.below(100);
+        event = MailerEvent::charge;
+        charge = random.below(100);
         line += "   Charge:      "; // the units end an 18- or 19-character message
         appendNumber(line, charge);
-        if (isToday && lineTwo)
-            units += charge;
     } else if (pick < 450) {
         line += "CONNECT ";
         appendNumber(line, 2400u << random.below(3));
@@ -265,7 +326,41 @@ void writeMailerLine(Writer& writer, Random& random, Calendar& calendar, bool li
     } else {
         line += "Hangup";
     }
-    endLine(writer);
+    bool messageKept = false;
+    if (!endLine(writer, random, shape, messageKept) || !isToday)
+        return;
+    const char* dot = "";
+    switch (event) {
+    case MailerEvent::none:
+        break;
+    case MailerEvent::inCall:
+        ++expected.inCalls;
+        dot = lineTwo ? "" : ".";
+        break;
+    case MailerEvent::inRequest:
+        ++expected.inRequests;
+        dot = lineTwo ? "." : "";
+        break;
+    case MailerEvent::outCall:
+        ++expected.outCalls;
+        dot = lineTwo ? "" : ".";
+        break;
+    case MailerEvent::inBbs:
+        ++expected.inBbs;
+        dot = lineTwo ? "" : ".";
+        break;
+    case MailerEvent::inFax:
+        ++expected.inFax;
+        break;
+    case MailerEvent::error:
+        ++expected.errors;
+        break;
+    case MailerEvent::charge:
+        if (lineTwo && messageKept)
+            units += charge;
+        break;
+    }
+    dots += dot;
 }
 
 bool openWriter(Writer& writer, const std::string& folder, const char* name)
@@ -329,15 +424,25 @@ std::string expectedOutput(const std::string& today, const TosserExpectation& to
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || std::strlen(argv[3]) != 6) {
-        std::fprintf(stderr, "usage: %s FOLDER TOTAL_BYTES \"DD Mon\"\n", argv[0]);
+    const Shape* shape = &shapes[0];
+    if (argc == 5) {
+        shape = nullptr;
+        for (const Shape& candidate : shapes)
+            if (candidate.name == argv[4])
+                shape = &candidate;
+    }
+    if ((argc != 4 && argc != 5) || std::strlen(argv[3]) != 6 || shape == nullptr) {
+        std::fprintf(stderr, "usage: %s FOLDER TOTAL_BYTES \"DD Mon\" [SHAPE]\nshapes:", argv[0]);
+        for (const Shape& candidate : shapes)
+            std::fprintf(stderr, " %.*s", static_cast<int>(candidate.name.size()), candidate.name.data());
+        std::fprintf(stderr, "\n");
         return 2;
     }
     std::string folder = argv[1];
     std::uint64_t total = std::strtoull(argv[2], nullptr, 10);
     Random random{0x9E3779B97F4A7C15u};
-    Calendar calendar;
-    calendar.today = argv[3];
+    const Calendar start{argv[3], shape->todayHundredths};
+    Calendar calendar = start;
 
     Writer tosserLog, line1Log, line2Log;
     if (!openWriter(tosserLog, folder, "SQUISH.LOG") || !openWriter(line1Log, folder, "XENIA1.LOG") ||
@@ -350,19 +455,26 @@ int main(int argc, char** argv)
     std::uint32_t units = 0;
     std::string dots1, dots2;
     while (tosserLog.written < total * 3 / 10)
-        writeTosserLine(tosserLog, random, calendar, tosser);
-    calendar = Calendar{calendar.today};
+        writeTosserLine(tosserLog, random, *shape, calendar, tosser);
+    calendar = start;
     while (line1Log.written < total * 4 / 10)
-        writeMailerLine(line1Log, random, calendar, false, line1, units, dots1);
-    calendar = Calendar{calendar.today};
+        writeMailerLine(line1Log, random, *shape, calendar, false, line1, units, dots1);
+    calendar = start;
     while (line2Log.written < total * 3 / 10)
-        writeMailerLine(line2Log, random, calendar, true, line2, units, dots2);
+        writeMailerLine(line2Log, random, *shape, calendar, true, line2, units, dots2);
+    if (shape->lineEnd.find('\n') == std::string_view::npos) {
+        // A line of another day last, so that no piece of the day is cut short by the end.
+        calendar.todayHundredths = 0;
+        writeTosserLine(tosserLog, random, *shape, calendar, tosser);
+        writeMailerLine(line1Log, random, *shape, calendar, false, line1, units, dots1);
+        writeMailerLine(line2Log, random, *shape, calendar, true, line2, units, dots2);
+    }
 
     bool failed = false;
     for (Writer* writer : {&tosserLog, &line1Log, &line2Log})
         failed |= std::fclose(writer->file) != 0;
 
-    std::string expected = expectedOutput(calendar.today, tosser, line1, line2, units, dots1 + dots2);
+    std::string expected = expectedOutput(start.today, tosser, line1, line2, units, dots1 + dots2);
     std::string expectedPath = folder + "/expected-output";
     std::FILE* file = std::fopen(expectedPath.c_str(), "wb");
     failed |= file == nullptr || std::fwrite(expected.data(), 1, expected.size(), file) != expected.size() ||

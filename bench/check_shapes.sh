@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs the program on about 2 MB of logs of every shape the benchmark's generator writes and
+# compares its whole output with the one the generator expects, so that every way through
+# the reading is taken on every shape, not only in the benchmark.
+#
+#   check_shapes.sh GENERATOR PROGRAM
+set -euo pipefail
+generator=$(realpath "$1")
+program=$(realpath "$2")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+shapes=$("$generator" 2>&1 | sed -n 's/^shapes: //p' || true)
+[[ -n $shapes ]] || { echo "the generator names no shapes" >&2; exit 1; }
+
+failed=0
+for shape in $shapes; do
+    folder=$scratch/$shape
+    # A run across midnight is repeated with the new day.
+    for attempt in 1 2; do
+        today=$(LC_ALL=C date '+%d %b')
+        rm -rf "$folder"
+        mkdir -p "$folder"
+        "$generator" "$folder" 2000000 "$today" "$shape"
+        status=0
+        (cd "$folder" && "$program" </dev/null >shown) || status=$?
+        [[ $(LC_ALL=C date '+%d %b') == "$today" ]] && break
+    done
+    sed 's/actual time [0-9][0-9]:[0-9][0-9]:[0-9][0-9]/actual time HH:MM:SS/' "$folder/shown" >"$folder/shown-without-time"
+    if ! cmp -s "$folder/shown-without-time" "$folder/expected-output"; then
+        echo "$shape: the output differs from the generator's" >&2
+        cmp "$folder/expected-output" "$folder/shown-without-time" >&2 || true
+        failed=1
+        continue
+    fi
+    # The report ends with the code of the key read, 0 at the end of standard input; the
+    # nothing-happened stop with 1.
+    expected_status=0
+    grep -q 'nix los' "$folder/expected-output" && expected_status=1
+    if ((status != expected_status)); then
+        echo "$shape: exit status $status, expected $expected_status" >&2
+        failed=1
+        continue
+    fi
+    echo "$shape: $(wc -c <"$folder/expected-output") bytes of output as expected, status $status"
+done
+exit "$failed"
