@@ -10,6 +10,14 @@ namespace kestrow {
 
 namespace {
 
+// Ends the run when standard output could not be written.
+constexpr int outputFailureStatus = 2;
+
+bool nothingHappened(const DayTotals& totals)
+{
+    return totals.tosser.inMessages == 0 && totals.line1.inCalls == 0 && totals.line2.inCalls == 0;
+}
+
 int endAfterOutputFailure(const Output& out)
 {
     reportOutputFailure(out.error);
@@ -46,11 +54,6 @@ int runSteps()
 }
 
 } // namespace
-
-bool nothingHappened(const DayTotals& totals)
-{
-    return totals.tosser.inMessages == 0 && totals.line1.inCalls == 0 && totals.line2.inCalls == 0;
-}
 
 int waitForKey(Output& out)
 {
