@@ -1,12 +1,11 @@
 #include "mailer_scan.hpp"
 
 #include "date_key.hpp"
-#include "test_support.hpp"
+#include "core_support.hpp"
+#include "memory_source.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kestrow {
 namespace {
@@ -26,10 +25,8 @@ MailerScanResult scan(std::string_view bytes, MailerLogVariant variant, std::int
     MailerScanResult result;
     result.units = unitsBefore;
     Output out = captureOutput(result.shown);
-    LogFile log;
-    openLogMemory(log, bytes);
-    scanMailerLines(out, log, today, variant, result.totals, result.units);
-    closeLogFile(log);
+    testing::MemoryLog log(bytes);
+    scanMailerLines(out, log.reader, today, variant, result.totals, result.units);
     flushOutput(out);
     return result;
 }
@@ -143,15 +140,14 @@ TEST(MailerScan, LineOneLeavesTheUnitsAlone)
 TEST(MailerScan, MissingLogsAreReportedInTheirOwnWords)
 {
     testing::ScratchFolder folder;
-    int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY);
+    testing::InFolder current(folder.path);
     std::string shown;
     Output out = captureOutput(shown);
     LineTotals totals;
     std::int32_t units = 0;
-    scanMailerLog(out, directory, today, MailerLogVariant::line1, totals, units);
-    scanMailerLog(out, directory, today, MailerLogVariant::line2, totals, units);
+    scanMailerLog(out, today, MailerLogVariant::line1, totals, units);
+    scanMailerLog(out, today, MailerLogVariant::line2, totals, units);
     flushOutput(out);
-    ::close(directory);
     EXPECT_EQ(shown, "Konnte kein XENIA1.LOG fuer mich finden !\nKonnte kein XENIA2.LOG fuer mich finden !\n");
 }
 

@@ -1,7 +1,5 @@
 #include "day_report.hpp"
 
-#include <ctime>
-
 namespace kestrow {
 
 namespace {
@@ -30,20 +28,12 @@ void writeTwoDigits(Output& out, int value)
 
 } // namespace
 
-ClockTime readLocalTime()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_hour, local.tm_min, local.tm_sec};
-}
-
-void writeDayReport(Output& out, const DateKey& key, const DayTotals& totals, ClockTime (*readClock)())
+void writeDayReport(Output& out, const DateKey& key, const DayTotals& totals, LocalTime (*readClock)())
 {
     writeText(out, "\033[2J");
     if (out.isTerminal)
         writeText(out, "\033[H"); // a VT terminal clears without moving the cursor home
-    ClockTime time = readClock();
+    LocalTime time = readClock();
     writeText(out, "\n");
     writeText(out, "KSTRW - Kestrow - v0.60\xE1\n\n*** actual date: ");
     writeText(out, key.view());

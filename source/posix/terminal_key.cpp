@@ -1,13 +1,11 @@
-#include "console.hpp"
+#include "code_page.hpp"
+#include "system.hpp"
 
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
-#include <cstdint>
+#include <string>
 
-#include <iconv.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,9 +13,6 @@
 namespace kestrow {
 
 namespace {
-
-const iconv_t noConverter = reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
-constexpr std::size_t conversionFailed = static_cast<std::size_t>(-1);
 
 // Bytes of one key sequence arrive together; a lone Esc is followed by nothing for this long.
 constexpr int sequenceWaitMilliseconds = 75;
@@ -27,17 +22,6 @@ constexpr int noByte = -1;
 constexpr int longestSequence = 32;
 
 constexpr int escape = 27;
-
-bool askLocaleForUtf8()
-{
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::string previous = current != nullptr ? current : "C";
-    bool utf8 = false;
-    if (std::setlocale(LC_CTYPE, "") != nullptr)
-        utf8 = std::string_view(::nl_langinfo(CODESET)) == "UTF-8";
-    std::setlocale(LC_CTYPE, previous.c_str());
-    return utf8;
-}
 
 // One byte from fd. With a wait of 0 or more, gives up after that many milliseconds.
 // noByte on a timeout, a read error or the end of input. A descriptor left non-blocking
@@ -184,60 +168,10 @@ void setTerminal(int fd, const termios& settings)
     }
 }
 
-} // namespace
-
-int waitForByte(int fd) { return readByte(fd, waitForever); }
-
-bool localeUsesUtf8()
-{
-    static const bool utf8 = askLocaleForUtf8();
-    return utf8;
-}
-
-std::string cp437ToUtf8(std::string_view text)
-{
-    iconv_t converter = ::iconv_open("UTF-8", "CP437");
-    if (converter == noConverter)
-        return std::string(text);
-    std::string converted;
-    converted.reserve(text.size() * 2);
-    char* input = const_cast<char*>(text.data()); // iconv only reads it
-    std::size_t inputLeft = text.size();
-    std::array<char, 1024> chunk{};
-    while (inputLeft > 0) {
-        char* output = chunk.data();
-        std::size_t outputLeft = chunk.size();
-        std::size_t result = ::iconv(converter, &input, &inputLeft, &output, &outputLeft);
-        int error = errno;
-        converted.append(chunk.data(), chunk.size() - outputLeft);
-        if (result == conversionFailed && error != E2BIG && inputLeft > 0) {
-            converted += *input; // not expected for code page 437; keep the byte rather than lose it
-            ++input;
-            --inputLeft;
-        }
-    }
-    ::iconv_close(converter);
-    return converted;
-}
-
-int utf8ToCp437(std::string_view character)
-{
-    iconv_t converter = ::iconv_open("CP437", "UTF-8");
-    if (converter == noConverter)
-        return 0;
-    char* input = const_cast<char*>(character.data()); // iconv only reads it
-    std::size_t inputLeft = character.size();
-    char code = 0;
-    char* output = &code;
-    std::size_t outputLeft = 1;
-    std::size_t result = ::iconv(converter, &input, &inputLeft, &output, &outputLeft);
-    ::iconv_close(converter);
-    if (result == conversionFailed || inputLeft != 0 || outputLeft != 0)
-        return 0;
-    return static_cast<unsigned char>(code);
-}
-
-bool readConsoleKey(int fd, Output& out, int& key)
+// Reads one key from fd the way the PC console delivers it, when fd is a terminal: no line
+// editing, no echo by the terminal. The terminal's settings are restored before returning and
+// when a terminating signal arrives during the wait. False, having read nothing, for no terminal.
+bool readTerminalKey(int fd, int& key)
 {
     termios before{};
     if (::tcgetattr(fd, &before) != 0)
@@ -262,12 +196,18 @@ bool readConsoleKey(int fd, Output& out, int& key)
 
     setTerminal(fd, before);
     releaseEndingSignals(previousActions);
-
-    if (key >= 32 && key != 127) {
-        char echo = static_cast<char>(key);
-        writeText(out, std::string_view(&echo, 1));
-    }
     return true;
+}
+
+} // namespace
+
+int readKey()
+{
+    int key = 0;
+    if (readTerminalKey(STDIN_FILENO, key))
+        return key;
+    int byte = readByte(STDIN_FILENO, waitForever);
+    return byte == noByte ? 0 : byte;
 }
 
 } // namespace kestrow

@@ -1,27 +1,30 @@
 #include "mailer_scan.hpp"
 
+#include "lines_of_day.hpp"
+#include "log_fields.hpp"
+#include "number_reading.hpp"
+
 #include <array>
 
 namespace kestrow {
 
 namespace {
 
-// Each keyword is compared over one character fewer than its length.
+// Each keyword is compared over one character fewer than its length: the prefix held here.
 struct EventRule {
-    std::string_view keyword;
-    std::size_t comparedLength;
+    std::string_view comparedPrefix;
     std::int32_t LineTotals::*counter;
     bool dotOnLine1;
     bool dotOnLine2;
 };
 
 constexpr std::array<EventRule, 6> eventRules{{
-    {"Incoming call", 12, &LineTotals::inCalls, true, false},
-    {"File request", 11, &LineTotals::inRequests, false, true},
-    {"Dialling ", 8, &LineTotals::outCalls, true, false},
-    {"Calling app", 10, &LineTotals::inBbs, true, false},
-    {"FAX receive session", 18, &LineTotals::inFax, false, false},
-    {"Error", 4, &LineTotals::errors, false, false},
+    {"Incoming cal", &LineTotals::inCalls, true, false},
+    {"File reques", &LineTotals::inRequests, false, true},
+    {"Dialling", &LineTotals::outCalls, true, false},
+    {"Calling ap", &LineTotals::inBbs, true, false},
+    {"FAX receive sessio", &LineTotals::inFax, false, false},
+    {"Erro", &LineTotals::errors, false, false},
 }};
 
 struct MailerLogFacts {
@@ -51,7 +54,7 @@ std::uint32_t chargeUnits(std::string_view message)
 
 } // namespace
 
-void scanMailerLines(Output& out, LogFile& log, const DateKey& key, MailerLogVariant variant,
+void scanMailerLines(Output& out, LogReader& log, const DateKey& key, MailerLogVariant variant,
                      LineTotals& totals, std::int32_t& units)
 {
     bool lineTwo = variant == MailerLogVariant::line2;
@@ -61,7 +64,7 @@ void scanMailerLines(Output& out, LogFile& log, const DateKey& key, MailerLogVar
         if (cut.tag != "XEN ")
             continue;
         for (const EventRule& rule : eventRules) {
-            if (!cut.message.starts_with(rule.keyword.substr(0, rule.comparedLength)))
+            if (!cut.message.starts_with(rule.comparedPrefix))
                 continue;
             addWrapping(totals.*rule.counter, 1);
             if (lineTwo ? rule.dotOnLine2 : rule.dotOnLine1)
@@ -74,17 +77,19 @@ void scanMailerLines(Output& out, LogFile& log, const DateKey& key, MailerLogVar
         units = static_cast<std::int32_t>(chargeSum);
 }
 
-void scanMailerLog(Output& out, int directoryFd, const DateKey& key, MailerLogVariant variant,
+void scanMailerLog(Output& out, const DateKey& key, MailerLogVariant variant,
                    LineTotals& totals, std::int32_t& units)
 {
     MailerLogFacts facts = factsOf(variant);
-    LogFile log;
-    if (!openLogFile(log, directoryFd, facts.fileName)) {
+    LogHandle file;
+    if (!openLog(facts.fileName, file)) {
         writeText(out, facts.missingMessage);
         return;
     }
+    LogReader log;
+    startLogReader(log, logHandleSource(file));
     scanMailerLines(out, log, key, variant, totals, units);
-    closeLogFile(log);
+    closeLog(file);
 }
 
 } // namespace kestrow

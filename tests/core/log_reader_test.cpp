@@ -1,4 +1,8 @@
-#include "log_line.hpp"
+#include "lines_of_day.hpp"
+#include "log_fields.hpp"
+#include "log_reader.hpp"
+#include "memory_source.hpp"
+#include "number_reading.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +38,10 @@ std::vector<std::string> referencePieces(std::string_view bytes)
 template<typename Reader>
 std::vector<std::string> collectPieces(std::string_view bytes, std::size_t chunk, std::size_t bufferSize, Reader read)
 {
-    LogFile log;
-    openLogMemory(log, bytes, chunk, bufferSize);
+    testing::MemoryLog log(bytes, chunk, bufferSize);
     std::vector<std::string> pieces;
-    while (std::optional<std::string_view> line = read(log))
+    while (std::optional<std::string_view> line = read(log.reader))
         pieces.emplace_back(*line);
-    closeLogFile(log);
     return pieces;
 }
 
@@ -117,7 +119,7 @@ std::vector<std::string> referencePiecesOfDay(std::string_view bytes)
 
 std::vector<std::string> readAllOfDay(std::string_view bytes, std::size_t chunk = 0, std::size_t bufferSize = 0)
 {
-    return collectPieces(bytes, chunk, bufferSize, [](LogFile& log) { return readLineOfDay(log, dayKey); });
+    return collectPieces(bytes, chunk, bufferSize, [](LogReader& log) { return readLineOfDay(log, dayKey); });
 }
 
 // Lines like a mailer writes them, with the near misses and oddities the block scan

@@ -1,4 +1,4 @@
-#include "console.hpp"
+#include "code_page.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -166,18 +166,9 @@ TEST(CodePage437, EveryCharacterGoesToUtf8AndBack)
         EXPECT_EQ(utf8ToCp437(utf8), code) << code;
     }
     EXPECT_EQ(cp437ToUtf8("Kestrow 0.60\xE1\n\033[2J"), "Kestrow 0.60\xC3\x9F\n\033[2J");
+    EXPECT_EQ(cp437ToUtf8("v0.60\xE1 \x84\x94\x81"), "v0.60\xC3\x9F \xC3\xA4\xC3\xB6\xC3\xBC");
     EXPECT_EQ(utf8ToCp437("ab"), 0);
     EXPECT_EQ(utf8ToCp437("\xC3"), 0);
-}
-
-TEST(CodePage437, AUtf8TerminalGetsTheConvertedText)
-{
-    std::string shown;
-    Output out = captureOutput(shown);
-    out.utf8Terminal = true;
-    writeText(out, "v0.60\xE1 \x84\x94\x81");
-    flushOutput(out);
-    EXPECT_EQ(shown, "v0.60\xC3\x9F \xC3\xA4\xC3\xB6\xC3\xBC");
 }
 
 } // namespace

@@ -9,19 +9,17 @@ namespace kestrow {
 // Everything the program shows goes through one buffered sink, so the order of
 // writes is kept while a pipe or file gets few system calls.
 struct Output {
-    int fd = 1;
     bool isTerminal = false;
-    bool utf8Terminal = false; // the code page 437 text goes out as UTF-8
-    std::string* capture = nullptr; // when set, bytes are collected here instead of written to fd
+    std::string* capture = nullptr; // when set, bytes are collected here instead of shown
     std::string pending;
-    int error = 0; // errno of the first write that failed; later writes are dropped
-    std::int64_t lastFlushNanoseconds = 0;
+    int error = 0; // the system's code for the first write that failed; later writes are dropped
+    std::int64_t lastFlushMilliseconds = 0;
 };
 
-// The sink tests use: nothing reaches a descriptor.
+// The sink tests use: nothing reaches standard output.
 Output captureOutput(std::string& bytes);
 
-// Standard output, with its terminal state read once.
+// Standard output, as the run found it.
 Output standardOutput();
 
 void writeText(Output& out, std::string_view text);

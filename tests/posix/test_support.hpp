@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestrow.hpp"
+#include "core_support.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -10,25 +10,6 @@
 #include <sys/types.h>
 
 namespace kestrow::testing {
-
-// A log line in the shared column layout, CR LF at its end.
-std::string logLine(std::string_view date, std::string_view tag, std::string_view message,
-                    std::string_view time = "09:07:03", std::string_view lineEnd = "\r\n");
-
-// Today as the program computes it, so the tests never depend on the calendar.
-DateKey todayKey();
-// A key that is surely not today.
-DateKey otherDayKey();
-
-struct ScratchFolder {
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    void write(const std::string& name, std::string_view bytes) const;
-    std::filesystem::path path;
-};
 
 // An unnamed file that goes away with the test.
 struct ScratchFile {
@@ -49,6 +30,7 @@ struct Launch {
     int input = -1;  // standard input; -1 leaves it closed
     int output = -1; // standard output; -1 leaves it closed
     bool ignoreBrokenPipe = false;
+    bool blockBrokenPipe = false;
     bool withoutRootRights = false; // so that file permissions hold even when the tests run as root
     bool collectOutput = false;     // standard output into ProgramRun::out, in place of `output`
 };

@@ -1,7 +1,5 @@
 #include "test_support.hpp"
 
-#include "date_key.hpp"
-
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -26,50 +24,6 @@
 extern char** environ;
 
 namespace kestrow::testing {
-
-std::string logLine(std::string_view date, std::string_view tag, std::string_view message,
-                    std::string_view time, std::string_view lineEnd)
-{
-    std::string line = "+ ";
-    line += date;
-    line += ' ';
-    line += time;
-    line += ' ';
-    line += tag;
-    line += ' ';
-    line += message;
-    line += lineEnd;
-    return line;
-}
-
-DateKey todayKey() { return buildDateKey(); }
-
-DateKey otherDayKey()
-{
-    DateKey today = todayKey();
-    return formatDateKey(today.text[0] == '1' ? 2 : 11, today.view().ends_with("Feb") ? 3 : 2);
-}
-
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrow-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path, ignored);
-}
-
-void ScratchFolder::write(const std::string& name, std::string_view bytes) const
-{
-    std::ofstream file(path / name, std::ios::binary);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 namespace {
 
@@ -150,6 +104,12 @@ ProgramRun launch(const std::filesystem::path& folder, const Launch& how)
         ::dup2(err.fd(), STDERR_FILENO);
         if (how.ignoreBrokenPipe)
             std::signal(SIGPIPE, SIG_IGN);
+        if (how.blockBrokenPipe) {
+            sigset_t brokenPipe;
+            sigemptyset(&brokenPipe);
+            sigaddset(&brokenPipe, SIGPIPE);
+            ::sigprocmask(SIG_BLOCK, &brokenPipe, nullptr);
+        }
         if (how.withoutRootRights && ::geteuid() == 0) {
             const gid_t nobody = 65534;
             if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)

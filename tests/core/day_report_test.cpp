@@ -7,11 +7,12 @@
 namespace kestrow {
 namespace {
 
-ClockTime sevenPastNine() { return {9, 7, 3}; }
-ClockTime midnight() { return {0, 0, 0}; }
-ClockTime lastSecond() { return {23, 59, 59}; }
+// The date of these clocks is not shown: the report takes the date key it is given.
+LocalTime sevenPastNine() { return {5, 1, 9, 7, 3}; }
+LocalTime midnight() { return {5, 1, 0, 0, 0}; }
+LocalTime lastSecond() { return {5, 1, 23, 59, 59}; }
 
-std::string report(const DayTotals& totals, ClockTime (*clock)())
+std::string report(const DayTotals& totals, LocalTime (*clock)())
 {
     std::string bytes;
     Output out = captureOutput(bytes);

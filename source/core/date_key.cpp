@@ -1,6 +1,6 @@
 #include "date_key.hpp"
 
-#include <ctime>
+#include "system.hpp"
 
 namespace kestrow {
 
@@ -27,10 +27,8 @@ DateKey formatDateKey(int day, int month)
 
 DateKey buildDateKey()
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return formatDateKey(local.tm_mday, local.tm_mon + 1);
+    LocalTime now = readLocalTime();
+    return formatDateKey(now.day, now.month);
 }
 
 } // namespace kestrow

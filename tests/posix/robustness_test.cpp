@@ -1,8 +1,10 @@
 // Whatever lies in the log folder and wherever the output goes, the program ends,
 // says what it could not read or write, and counts exactly what the logs hold.
 #include "date_key.hpp"
-#include "log_line.hpp"
+#include "log_file.hpp"
+#include "log_reader.hpp"
 #include "mailer_scan.hpp"
+#include "memory_source.hpp"
 #include "test_support.hpp"
 #include "tosser_scan.hpp"
 
@@ -106,13 +108,12 @@ TEST(NotALog, ALinkToALogIsFollowed)
     std::filesystem::create_directory(folder.path / "kept");
     folder.write("kept/tosser.txt", logLine(today(), "SQSH", "End.  Toss=5, sent=1"));
     std::filesystem::create_symlink("kept/tosser.txt", folder.path / "SQUISH.LOG");
-    int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    testing::InFolder current(folder.path);
     std::string shown;
     Output out = captureOutput(shown);
     TosserTotals totals;
-    scanTosserLog(out, directory, testing::todayKey(), totals);
+    scanTosserLog(out, testing::todayKey(), totals);
     flushOutput(out);
-    ::close(directory);
     EXPECT_EQ(shown, "");
     EXPECT_EQ(totals.inMessages, 5u);
     EXPECT_EQ(totals.outMessages, 1u);
@@ -151,8 +152,8 @@ TEST(LogNames, AnExactNameThatIsNoLogStillWins)
     std::filesystem::create_symlink("gone", folder.path / "XENIA1.LOG");
     folder.write("xenia1.log", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
     int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    LogFile log;
-    EXPECT_FALSE(openLogFile(log, directory, "XENIA1.LOG"));
+    LogHandle log;
+    EXPECT_FALSE(openLogAt(directory, "XENIA1.LOG", log));
     ::close(directory);
 }
 
@@ -181,9 +182,11 @@ TEST(LogReading, AGrowingLogIsReadUpToItsSizeWhenOpened)
     std::string halfWritten = logLine(today(), "XEN ", "Incoming ca", "09:07:03", "");
     folder.write("XENIA1.LOG", first + first + halfWritten);
     int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    LogFile log;
-    ASSERT_TRUE(openLogFile(log, directory, "XENIA1.LOG"));
+    LogHandle file;
+    ASSERT_TRUE(openLogAt(directory, "XENIA1.LOG", file));
     ::close(directory);
+    LogReader log;
+    startLogReader(log, logHandleSource(file));
     std::vector<std::string> pieces;
     std::ofstream mailer(folder.path / "XENIA1.LOG", std::ios::binary | std::ios::app);
     while (std::optional<std::string_view> line = readLogLine(log)) {
@@ -192,7 +195,7 @@ TEST(LogReading, AGrowingLogIsReadUpToItsSizeWhenOpened)
         if (pieces.size() <= 3)
             mailer << "ll\r\n" << first << std::flush;
     }
-    closeLogFile(log);
+    closeLog(file);
     std::string firstRead = logLine(today(), "XEN ", "Incoming call at 14400 bps", "09:07:03", "\n");
     EXPECT_EQ(pieces, (std::vector<std::string>{firstRead, firstRead, halfWritten}));
 }
@@ -207,16 +210,19 @@ TEST(LogReading, AReadErrorEndsTheLogAndWhatWasReadStands)
     folder.write("XENIA1.LOG", bytes);
     std::size_t lines = bytes.size() / line.size();
     int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    LogFile log;
-    ASSERT_TRUE(openLogFile(log, directory, "XENIA1.LOG"));
+    LogHandle file;
+    ASSERT_TRUE(openLogAt(directory, "XENIA1.LOG", file));
+    LogReader log;
+    startLogReader(log, logHandleSource(file));
     ASSERT_TRUE(readLogLine(log).has_value());
     // From here on every read of the log fails (EISDIR), as a failing disk would.
-    ASSERT_EQ(::dup2(directory, log.fd), log.fd);
+    int fd = static_cast<int>(file.handle);
+    ASSERT_EQ(::dup2(directory, fd), fd);
     ::close(directory);
     std::vector<std::string> pieces;
     while (std::optional<std::string_view> piece = readLogLine(log))
         pieces.emplace_back(*piece);
-    closeLogFile(log);
+    closeLog(file);
     ASSERT_FALSE(pieces.empty());
     EXPECT_LT(pieces.size() + 1, lines);
     // What was read in before the failure is handed on, the line cut off by it included.
@@ -240,14 +246,11 @@ Counts scanBoth(std::string_view bytes)
 {
     Counts counts;
     Output out = captureOutput(counts.shown);
-    LogFile log;
-    openLogMemory(log, bytes);
-    scanTosserLines(log, scanDay, counts.tosser);
-    closeLogFile(log);
-    openLogMemory(log, bytes);
+    testing::MemoryLog tosserLog(bytes);
+    scanTosserLines(tosserLog.reader, scanDay, counts.tosser);
+    testing::MemoryLog mailerLog(bytes);
     std::int32_t units = 0;
-    scanMailerLines(out, log, scanDay, MailerLogVariant::line1, counts.line1, units);
-    closeLogFile(log);
+    scanMailerLines(out, mailerLog.reader, scanDay, MailerLogVariant::line1, counts.line1, units);
     flushOutput(out);
     return counts;
 }
@@ -402,17 +405,30 @@ TEST(OutputFailure, AReaderThatLeavesEndsTheProgramQuietly)
 {
     ScratchFolder folder;
     folder.write("XENIA1.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
-    for (bool ignoreBrokenPipe : {false, true}) {
+    struct Case {
+        const char* name;
+        bool ignoreBrokenPipe;
+        bool blockBrokenPipe;
+    };
+    const std::vector<Case> cases = {
+        {"SIGPIPE as usual", false, false},
+        {"SIGPIPE ignored by the caller", true, false},
+        {"SIGPIPE blocked by the caller", false, true},
+    };
+    for (const Case& c : cases) {
         int pipeEnds[2];
         ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
         ::close(pipeEnds[0]);
         ScratchFile key("A");
-        Launch how{.input = key.fd(), .output = pipeEnds[1], .ignoreBrokenPipe = ignoreBrokenPipe};
+        Launch how{.input = key.fd(),
+                   .output = pipeEnds[1],
+                   .ignoreBrokenPipe = c.ignoreBrokenPipe,
+                   .blockBrokenPipe = c.blockBrokenPipe};
         ProgramRun ending = launch(folder.path, how);
         ::close(pipeEnds[1]);
-        EXPECT_EQ(ending.signal, SIGPIPE) << "broken pipe ignored: " << ignoreBrokenPipe;
-        EXPECT_EQ(ending.err, "");
-        EXPECT_EQ(key.offset(), 0);
+        EXPECT_EQ(ending.signal, SIGPIPE) << c.name;
+        EXPECT_EQ(ending.err, "") << c.name;
+        EXPECT_EQ(key.offset(), 0) << c.name;
     }
 }
 

@@ -1,12 +1,11 @@
 #include "tosser_scan.hpp"
 
 #include "date_key.hpp"
-#include "test_support.hpp"
+#include "core_support.hpp"
+#include "memory_source.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kestrow {
 namespace {
@@ -17,11 +16,9 @@ const DateKey today = formatDateKey(5, 1);
 
 TosserTotals scan(std::string_view bytes)
 {
-    LogFile log;
-    openLogMemory(log, bytes);
+    testing::MemoryLog log(bytes);
     TosserTotals totals;
-    scanTosserLines(log, today, totals);
-    closeLogFile(log);
+    scanTosserLines(log.reader, today, totals);
     return totals;
 }
 
@@ -78,11 +75,10 @@ TEST(TosserScan, SumsWrapAroundIn32Bits)
 
 TEST(TosserScan, AddsToWhatTheTotalsHeld)
 {
-    LogFile log;
     std::string bytes = logLine("05 Jan", "SQSH", "End. Toss=1 sent=1");
-    openLogMemory(log, bytes);
+    testing::MemoryLog log(bytes);
     TosserTotals totals{5, 6};
-    scanTosserLines(log, today, totals);
+    scanTosserLines(log.reader, today, totals);
     EXPECT_EQ(totals.inMessages, 6u);
     EXPECT_EQ(totals.outMessages, 7u);
 }
@@ -90,13 +86,12 @@ TEST(TosserScan, AddsToWhatTheTotalsHeld)
 TEST(TosserScan, MissingLogIsReportedAndCountsNothing)
 {
     testing::ScratchFolder folder;
-    int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY);
+    testing::InFolder current(folder.path);
     std::string shown;
     Output out = captureOutput(shown);
     TosserTotals totals;
-    scanTosserLog(out, directory, today, totals);
+    scanTosserLog(out, today, totals);
     flushOutput(out);
-    ::close(directory);
     EXPECT_EQ(shown, "Konnte Squish.LOG nicht finden :-( \n");
     EXPECT_EQ(totals.inMessages, 0u);
 }

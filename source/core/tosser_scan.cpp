@@ -1,5 +1,9 @@
 #include "tosser_scan.hpp"
 
+#include "lines_of_day.hpp"
+#include "log_fields.hpp"
+#include "number_reading.hpp"
+
 namespace kestrow {
 
 namespace {
@@ -13,7 +17,7 @@ std::uint32_t numberAfter(std::string_view message, std::string_view key)
 
 } // namespace
 
-void scanTosserLines(LogFile& log, const DateKey& key, TosserTotals& totals)
+void scanTosserLines(LogReader& log, const DateKey& key, TosserTotals& totals)
 {
     while (std::optional<std::string_view> line = readLineOfDay(log, key)) {
         LogLine cut = cutLogLine(*line);
@@ -24,15 +28,17 @@ void scanTosserLines(LogFile& log, const DateKey& key, TosserTotals& totals)
     }
 }
 
-void scanTosserLog(Output& out, int directoryFd, const DateKey& key, TosserTotals& totals)
+void scanTosserLog(Output& out, const DateKey& key, TosserTotals& totals)
 {
-    LogFile log;
-    if (!openLogFile(log, directoryFd, "SQUISH.LOG")) {
+    LogHandle file;
+    if (!openLog("SQUISH.LOG", file)) {
         writeText(out, "Konnte Squish.LOG nicht finden :-( \n");
         return;
     }
+    LogReader log;
+    startLogReader(log, logHandleSource(file));
     scanTosserLines(log, key, totals);
-    closeLogFile(log);
+    closeLog(file);
 }
 
 } // namespace kestrow
