@@ -1,62 +1,295 @@
 #include "log_reader.hpp"
 
+#include "block_marks.hpp"
+#include "log_fields.hpp"
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <initializer_list>
 
 namespace kestrow {
 
 namespace {
 
-constexpr char endOfFileMark = 26; // Ctrl-Z
+// Pieces handed on per call: enough that a call costs little per piece, few enough to stay in cache.
+constexpr std::size_t batchCapacity = 1024;
+// Room behind the block for whole-word loads: the marking's 64 + 1 bytes, the scans' 41.
+constexpr std::size_t bufferSlack = 128;
 
 std::size_t readFromLogHandle(void* context, char* into, std::size_t space)
 {
     return readLog(*static_cast<LogHandle*>(context), into, space);
 }
 
-// Moves the unread bytes to the front and reads more behind them; false when nothing came.
-bool refill(LogReader& log)
+inline std::uint64_t loadWord(const char* at)
 {
-    if (log.sourceEnded)
-        return false;
-    char* data = log.buffer.data();
-    if (log.begin > 0) {
-        std::memmove(data, data + log.begin, log.end - log.begin);
-        log.end -= log.begin;
-        log.begin = 0;
-    }
-    std::size_t space = log.buffer.size() - log.end;
-    std::size_t got = space == 0 ? 0 : log.source.read(log.source.context, data + log.end, space);
-    if (got == 0) {
-        log.sourceEnded = true;
-        return false;
-    }
-    if (const void* mark = std::memchr(data + log.end, endOfFileMark, got)) {
-        got = static_cast<std::size_t>(static_cast<const char*>(mark) - (data + log.end));
-        log.sourceEnded = true;
-    }
-    log.end += got;
-    return got > 0;
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
 }
 
-// The plain byte-by-byte reading, for lines that hold stray carriage returns,
-// run past a piece, cross the end of the buffer or end the file.
-std::optional<std::string_view> readPieceSlowly(LogReader& log)
+// The date columns 2 to 7 of a piece, compared as one word; a mask of 0 lets every piece pass.
+struct DayFilter {
+    std::uint64_t columns = 0;
+    std::uint64_t mask = 0;
+};
+
+DayFilter filterOf(const DateKey* day)
 {
-    log.piece.clear();
-    for (;;) {
-        if (log.begin == log.end && !refill(log))
-            break;
-        char c = log.buffer[log.begin++];
-        if (c == '\r')
-            continue;
-        log.piece.push_back(c);
-        if (c == '\n' || log.piece.size() == longestPiece)
-            break;
+    if (day == nullptr)
+        return {};
+    char columns[8] = {};
+    char mask[8] = {};
+    std::memcpy(columns, day->text.data(), day->text.size());
+    std::memset(mask, 0xFF, day->text.size());
+    return {loadWord(columns), loadWord(mask)};
+}
+
+// Words of marks, bit i of word w for byte 64 w + i.
+inline std::uint64_t bitsFrom(std::size_t position) { return ~std::uint64_t{0} << (position % 64); }
+
+// The first marked byte at or after `from`, or `limit` when there is none before it.
+inline std::size_t nextMarked(const std::uint64_t* words, std::size_t from, std::size_t limit)
+{
+    if (from >= limit)
+        return limit;
+    std::size_t word = from / 64;
+    std::uint64_t bits = words[word] & bitsFrom(from);
+    while (bits == 0) {
+        if (++word * 64 >= limit)
+            return limit;
+        bits = words[word];
     }
-    if (log.piece.empty())
-        return std::nullopt;
-    return std::string_view(log.piece);
+    return std::min(limit, word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+}
+
+// The bits of [from, to) that lie in the word of `from`.
+inline std::uint64_t rangeInWord(std::size_t from, std::size_t to)
+{
+    std::size_t count = std::min<std::size_t>(64 - from % 64, to - from);
+    std::uint64_t low = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    return low << (from % 64);
+}
+
+// Marked bytes in [from, to).
+inline std::size_t countMarked(const std::uint64_t* words, std::size_t from, std::size_t to)
+{
+    std::size_t count = 0;
+    while (from < to) {
+        std::uint64_t range = rangeInWord(from, to);
+        count += static_cast<std::size_t>(std::popcount(words[from / 64] & range));
+        from = (from / 64 + 1) * 64;
+    }
+    return count;
+}
+
+// Just past the `nth` unmarked byte at or after `from`, or 0 when [from, to) holds fewer.
+inline std::size_t pastNthUnmarked(const std::uint64_t* words, std::size_t from, std::size_t to, std::size_t nth)
+{
+    while (from < to) {
+        std::uint64_t unmarked = ~words[from / 64] & rangeInWord(from, to);
+        auto count = static_cast<std::size_t>(std::popcount(unmarked));
+        if (count >= nth) {
+            for (; nth > 1; --nth)
+                unmarked &= unmarked - 1;
+            return from / 64 * 64 + static_cast<std::size_t>(std::countr_zero(unmarked)) + 1;
+        }
+        nth -= count;
+        from = (from / 64 + 1) * 64;
+    }
+    return 0;
+}
+
+BlockMarks marksOf(LogReader& log)
+{
+    return {log.lineFeeds.data(), log.carriageReturns.data(), log.strayCarriageReturns.data()};
+}
+
+// Moves the unread bytes (less than a piece) to the front without their carriage returns,
+// reads behind them and marks the block. A short read is no end: only 0 ends the source.
+void refill(LogReader& log)
+{
+    char* data = log.buffer.data();
+    std::size_t kept = 0;
+    for (std::size_t at = log.begin; at < log.end; ++at)
+        if (data[at] != '\r')
+            data[kept++] = data[at];
+    log.begin = 0;
+    log.end = kept;
+    std::size_t space = log.buffer.size() - bufferSlack - kept;
+    std::size_t got = log.source.read(log.source.context, data + kept, space);
+    if (got == 0)
+        log.sourceEnded = true;
+    log.end += got;
+    // Nothing past the end may look like a line feed to the marking or the scans.
+    std::memset(data + log.end, 0, bufferSlack);
+    std::size_t textEnd = markBlock(data, log.end, marksOf(log));
+    if (textEnd < log.end) {
+        log.end = textEnd;
+        log.sourceEnded = true;
+    }
+    // No mark past the end, where the walk looks for line feeds.
+    std::size_t lastWord = log.end / 64;
+    for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns})
+        (*words)[lastWord] &= ~bitsFrom(log.end);
+    log.wantsBytes = false;
+}
+
+template<bool everyPiece>
+inline bool passes(const char* piece, std::size_t length, DayFilter filter)
+{
+    if constexpr (everyPiece)
+        return true;
+    return length >= shortestCutLine && ((loadWord(piece + 2) ^ filter.columns) & filter.mask) == 0;
+}
+
+// A whole piece whose bytes [from, to) hold carriage returns and `length` other characters.
+// Its date columns are looked at without the carriage returns; only a piece that is handed
+// on is copied together, toward its end, so that the marks of the bytes after it stay true.
+template<bool everyPiece>
+void takeSlowPiece(LogReader& log, std::size_t from, std::size_t to, std::size_t length, DayFilter filter)
+{
+    char* data = log.buffer.data();
+    if constexpr (!everyPiece) {
+        if (length < shortestCutLine)
+            return;
+        std::uint64_t columns = 0;
+        if (nextMarked(log.carriageReturns.data(), from, to) >= from + 8) {
+            columns = loadWord(data + from + 2);
+        } else {
+            char first[16] = {};
+            for (std::size_t at = from, taken = 0; taken < 8; ++at)
+                if (data[at] != '\r')
+                    first[taken++] = data[at];
+            columns = loadWord(first + 2);
+        }
+        if (((columns ^ filter.columns) & filter.mask) != 0)
+            return;
+    }
+    std::size_t into = to;
+    for (std::size_t at = to; at > from; --at)
+        if (data[at - 1] != '\r')
+            data[--into] = data[at - 1];
+    log.batch[log.batchCount++] = std::string_view(data + into, length);
+}
+
+// The pieces of [pos, limit), which holds carriage returns not followed by a line feed and
+// no line feed but perhaps its last byte; `whole` when the piece that reaches `limit` ends
+// there. Returns where it stopped: at `limit`, at a piece that is not whole, or where the
+// batch is full.
+template<bool everyPiece>
+std::size_t takeSlowPieces(LogReader& log, std::size_t pos, std::size_t limit, bool whole, DayFilter filter)
+{
+    const std::uint64_t* carriageReturns = log.carriageReturns.data();
+    while (pos < limit) {
+        if (log.batchCount >= batchCapacity)
+            return pos;
+        std::size_t pieceEnd = pastNthUnmarked(carriageReturns, pos, limit, longestPiece);
+        std::size_t length = longestPiece;
+        if (pieceEnd == 0) {
+            if (!whole)
+                return pos;
+            pieceEnd = limit;
+            length = (limit - pos) - countMarked(carriageReturns, pos, limit);
+            if (length == 0) // nothing but carriage returns
+                return limit;
+        }
+        takeSlowPiece<everyPiece>(log, pos, pieceEnd, length, filter);
+        pos = pieceEnd;
+    }
+    return pos;
+}
+
+// Hands on the pieces of the marked block from log.begin until the batch is full or the
+// unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
+//
+// A line whose carriage returns are at most the one before its line feed stands in the block
+// as it is read, so its pieces lie at fixed places: one compare of its date columns passes
+// over a line of another day. Lines with other carriage returns take the slower way.
+template<bool everyPiece>
+void walkBlock(LogReader& log, DayFilter filter)
+{
+    char* const data = log.buffer.data();
+    const std::size_t end = log.end;
+    const std::uint64_t* lineFeeds = log.lineFeeds.data();
+    std::string_view* const batch = log.batch.data();
+    std::size_t count = log.batchCount;
+    std::size_t pos = log.begin;
+    std::size_t nextStray = nextMarked(log.strayCarriageReturns.data(), pos, end);
+    std::size_t word = pos / 64;
+    std::uint64_t bits = pos < end ? lineFeeds[word] & bitsFrom(pos) : 0;
+    for (;;) {
+        if (count >= batchCapacity) {
+            log.batchCount = count;
+            log.begin = pos;
+            return;
+        }
+        while (bits == 0) {
+            if (++word * 64 >= end)
+                goto lastPieces;
+            bits = lineFeeds[word];
+        }
+        {
+            const std::size_t lineFeed = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            if (lineFeed > nextStray) {
+                log.batchCount = count;
+                pos = takeSlowPieces<everyPiece>(log, pos, lineFeed + 1, true, filter);
+                count = log.batchCount;
+                if (pos <= lineFeed)
+                    continue; // the batch is full
+                nextStray = nextMarked(log.strayCarriageReturns.data(), pos, end);
+                bits &= bits - 1;
+                continue;
+            }
+            const std::size_t carriageReturn = lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0;
+            const std::size_t length = lineFeed + 1 - pos - carriageReturn;
+            char* const piece = data + pos;
+            if (length - shortestCutLine <= longestPiece - shortestCutLine) {
+                piece[length - 1] = '\n'; // onto the carriage return of a CR LF
+                batch[count] = std::string_view(piece, length);
+                count += passes<everyPiece>(piece, length, filter) ? std::size_t{1} : std::size_t{0};
+            } else if (length > longestPiece) {
+                const std::size_t lineEnd = pos + length;
+                for (; pos < lineEnd; pos += longestPiece) {
+                    if (count >= batchCapacity) {
+                        log.batchCount = count;
+                        log.begin = pos;
+                        return;
+                    }
+                    std::size_t size = std::min(longestPiece, lineEnd - pos);
+                    if (pos + size == lineEnd)
+                        data[lineEnd - 1] = '\n';
+                    if (passes<everyPiece>(data + pos, size, filter))
+                        batch[count++] = std::string_view(data + pos, size);
+                }
+            } else if (everyPiece) {
+                piece[length - 1] = '\n';
+                batch[count++] = std::string_view(piece, length);
+            }
+            pos = lineFeed + 1;
+            bits &= bits - 1;
+        }
+    }
+lastPieces:
+    // No line feed in [pos, end): pieces of 254 characters, and the rest at the source's end.
+    if (nextStray < end) {
+        log.batchCount = count;
+        pos = takeSlowPieces<everyPiece>(log, pos, end, log.sourceEnded, filter);
+        count = log.batchCount;
+    } else {
+        for (; end - pos >= longestPiece && count < batchCapacity; pos += longestPiece)
+            if (passes<everyPiece>(data + pos, longestPiece, filter))
+                batch[count++] = std::string_view(data + pos, longestPiece);
+        if (log.sourceEnded && pos < end && end - pos < longestPiece && count < batchCapacity) {
+            if (passes<everyPiece>(data + pos, end - pos, filter))
+                batch[count++] = std::string_view(data + pos, end - pos);
+            pos = end;
+        }
+    }
+    log.batchCount = count;
+    log.begin = pos;
+    log.wantsBytes = count < batchCapacity;
 }
 
 } // namespace
@@ -67,42 +300,44 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
 {
     log = LogReader{};
     log.source = source;
-    log.buffer.resize(std::max(bufferSize, smallestLogBuffer));
+    std::size_t capacity = std::max(bufferSize, smallestLogBuffer);
+    log.buffer.assign(capacity + bufferSlack, 0);
+    for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns})
+        words->assign(capacity / 64 + 2, 0);
+    log.batch.resize(batchCapacity + 1);
+}
+
+std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day)
+{
+    const DayFilter filter = filterOf(day);
+    log.batchCount = 0;
+    log.batchNext = 0;
+    for (;;) {
+        if (log.wantsBytes) {
+            if (log.sourceEnded)
+                break;
+            refill(log);
+        }
+        if (day == nullptr)
+            walkBlock<true>(log, filter);
+        else
+            walkBlock<false>(log, filter);
+        // The views point into the block: hand them on before it is refilled.
+        if (log.batchCount > 0)
+            break;
+    }
+    return {log.batch.data(), log.batchCount};
 }
 
 std::optional<std::string_view> readLogLine(LogReader& log)
 {
-    for (;;) {
-        const char* start = log.buffer.data() + log.begin;
-        std::size_t unread = log.end - log.begin;
-        // A piece and its CR LF: anything longer is cut by the slow path anyway.
-        std::size_t window = std::min(unread, longestPiece + 2);
-        const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', window));
-        if (lineFeed != nullptr) {
-            auto withLineFeed = static_cast<std::size_t>(lineFeed - start) + 1;
-            const void* carriageReturn = std::memchr(start, '\r', withLineFeed - 1);
-            if (carriageReturn == nullptr && withLineFeed <= longestPiece) {
-                log.begin += withLineFeed;
-                return std::string_view(start, withLineFeed);
-            }
-            if (carriageReturn == lineFeed - 1 && withLineFeed - 1 <= longestPiece) {
-                // CR LF: the line feed moves onto the carriage return, in place.
-                log.buffer[log.begin + withLineFeed - 2] = '\n';
-                log.begin += withLineFeed;
-                return std::string_view(start, withLineFeed - 1);
-            }
-        }
-        // A piece of a long line: its 254 bytes hold neither line feed nor carriage return.
-        if (window > longestPiece && (lineFeed == nullptr || lineFeed - start >= std::ptrdiff_t{longestPiece}) &&
-            std::memchr(start, '\r', longestPiece) == nullptr) {
-            log.begin += longestPiece;
-            return std::string_view(start, longestPiece);
-        }
-        if (lineFeed != nullptr || window > longestPiece || log.sourceEnded)
-            return readPieceSlowly(log);
-        if (!refill(log) && log.begin == log.end)
-            return std::nullopt;
-    }
+    if (log.batchNext < log.batchCount)
+        return log.batch[log.batchNext++];
+    std::span<const std::string_view> pieces = readPieces(log, nullptr);
+    if (pieces.empty())
+        return std::nullopt;
+    log.batchNext = 1;
+    return pieces.front();
 }
 
 } // namespace kestrow

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "kestrow.hpp"
 #include "system.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,14 +21,19 @@ struct ByteSource {
 
 ByteSource logHandleSource(LogHandle& log);
 
-// A log read in large blocks and handed on as lines in text mode.
+// A log read in large blocks and handed on in text mode, as pieces: a line with its line
+// feed, or a 254-character piece of a longer one, carriage returns dropped, ended by Ctrl-Z.
 struct LogReader {
     ByteSource source;
-    std::vector<char> buffer;
-    std::size_t begin = 0; // first unread byte
-    std::size_t end = 0;   // one past the last byte read in
+    std::vector<char> buffer; // the block, then room for whole-word loads past its end
+    std::size_t begin = 0;    // the first unread byte, always where a piece starts
+    std::size_t end = 0;      // one past the last byte of the log's text read in
     bool sourceEnded = false;
-    std::string piece; // lines that need their carriage returns taken out, or are cut into pieces
+    bool wantsBytes = true; // the unread bytes hold no whole piece (or the block is not marked yet)
+    std::vector<std::uint64_t> lineFeeds, carriageReturns, strayCarriageReturns; // marks of the block
+    std::vector<std::string_view> batch; // the pieces handed on by the last call
+    std::size_t batchCount = 0;
+    std::size_t batchNext = 0; // for the one-at-a-time readers
 };
 
 // The longest piece of a line handed on at once.
@@ -37,8 +44,12 @@ constexpr std::size_t smallestLogBuffer = 2 * (longestPiece + 2);
 
 void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize = logBlockSize);
 
-// The next line with its line feed, or the next 254-character piece of a longer line.
-// Carriage returns are dropped and Ctrl-Z ends the file. The view lives until the next call.
+// The next pieces of the log, in order: every piece when `day` is null, otherwise only the
+// pieces of 11 characters or more whose date columns hold the day's key. Empty at the end.
+// The views live until the next call; every piece ends with its line feed in its buffer.
+std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day);
+
+// The next piece, one at a time. The view lives until the next call.
 std::optional<std::string_view> readLogLine(LogReader& log);
 
 } // namespace kestrow

@@ -4,7 +4,10 @@
 #include "log_fields.hpp"
 #include "number_reading.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <span>
 
 namespace kestrow {
 
@@ -52,27 +55,112 @@ std::uint32_t chargeUnits(std::string_view message)
     return 0;
 }
 
+// The rules as compares of whole words at the message's start (column 23), chosen by the
+// message's first byte, so that a line of the day costs a few compares and no guesswork of
+// the processor over which rule it is.
+struct PrefixTest {
+    std::uint64_t head = 0, headMask = 0;     // message characters 0 to 7
+    std::uint64_t middle = 0, middleMask = 0; // 8 to 15
+    std::uint16_t tail = 0, tailMask = 0;     // 16 and 17
+    std::size_t shortestLine = 0;             // the line holds the whole prefix
+};
+
+constexpr std::size_t messageColumn = 23;
+constexpr std::size_t chargeRule = eventRules.size() + 1; // rule 0 matches nothing
+constexpr std::string_view chargePrefix = "   Charge";
+
+template<typename Word>
+Word wordAt(const char* at)
+{
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+PrefixTest prefixTest(std::string_view prefix)
+{
+    char bytes[18] = {};
+    char mask[18] = {};
+    prefix.copy(bytes, sizeof bytes);
+    std::memset(mask, 0xFF, std::min(prefix.size(), sizeof mask));
+    return {wordAt<std::uint64_t>(bytes),     wordAt<std::uint64_t>(mask),
+            wordAt<std::uint64_t>(bytes + 8), wordAt<std::uint64_t>(mask + 8),
+            wordAt<std::uint16_t>(bytes + 16), wordAt<std::uint16_t>(mask + 16),
+            messageColumn + prefix.size()};
+}
+
+struct RuleTables {
+    std::array<PrefixTest, chargeRule + 1> tests;
+    // Up to two rules per first byte ("File reques" and "FAX receive sessio" share theirs).
+    std::array<std::array<std::uint8_t, 2>, 256> byFirstByte{};
+};
+
+RuleTables buildRuleTables()
+{
+    RuleTables tables;
+    tables.tests[0] = prefixTest("");
+    tables.tests[0].shortestLine = static_cast<std::size_t>(-1);
+    auto add = [&tables](std::size_t rule, std::string_view prefix) {
+        tables.tests[rule] = prefixTest(prefix);
+        auto& slots = tables.byFirstByte[static_cast<unsigned char>(prefix.front())];
+        (slots[0] == 0 ? slots[0] : slots[1]) = static_cast<std::uint8_t>(rule);
+    };
+    for (std::size_t rule = 0; rule < eventRules.size(); ++rule)
+        add(rule + 1, eventRules[rule].comparedPrefix);
+    add(chargeRule, chargePrefix);
+    return tables;
+}
+
+const RuleTables& ruleTables()
+{
+    static const RuleTables tables = buildRuleTables();
+    return tables;
+}
+
 } // namespace
 
 void scanMailerLines(Output& out, LogReader& log, const DateKey& key, MailerLogVariant variant,
                      LineTotals& totals, std::int32_t& units)
 {
-    bool lineTwo = variant == MailerLogVariant::line2;
+    const bool lineTwo = variant == MailerLogVariant::line2;
+    const RuleTables& tables = ruleTables();
+    const auto tag = wordAt<std::uint32_t>("XEN ");
+    std::array<std::uint32_t, chargeRule + 1> dotted{};
+    for (std::size_t rule = 0; rule < eventRules.size(); ++rule)
+        dotted[rule + 1] = (lineTwo ? eventRules[rule].dotOnLine2 : eventRules[rule].dotOnLine1) ? 1 : 0;
+    std::array<std::uint32_t, chargeRule + 1> counted{};
     std::uint32_t chargeSum = 0;
-    while (std::optional<std::string_view> line = readLineOfDay(log, key)) {
-        LogLine cut = cutLogLine(*line);
-        if (cut.tag != "XEN ")
-            continue;
-        for (const EventRule& rule : eventRules) {
-            if (!cut.message.starts_with(rule.comparedPrefix))
-                continue;
-            addWrapping(totals.*rule.counter, 1);
-            if (lineTwo ? rule.dotOnLine2 : rule.dotOnLine1)
-                writeProgressDot(out);
+    while (true) {
+        std::span<const std::string_view> lines = readLinesOfDay(log, key);
+        if (lines.empty())
+            break;
+        std::uint32_t dots = 0;
+        for (std::string_view line : lines) {
+            // Whole words may be read past a line's end (see readPieces); the length tests
+            // keep what lies there from counting.
+            const char* at = line.data();
+            const bool tagged = (line.size() >= messageColumn - 1) & (wordAt<std::uint32_t>(at + 18) == tag);
+            const auto head = wordAt<std::uint64_t>(at + messageColumn);
+            const auto middle = wordAt<std::uint64_t>(at + messageColumn + 8);
+            const auto tail = wordAt<std::uint16_t>(at + messageColumn + 16);
+            auto holds = [&](const PrefixTest& test) {
+                bool equal = (((head ^ test.head) & test.headMask) | ((middle ^ test.middle) & test.middleMask) |
+                              static_cast<std::uint64_t>((tail ^ test.tail) & test.tailMask)) == 0;
+                return tagged & equal & (line.size() >= test.shortestLine);
+            };
+            const auto& rules = tables.byFirstByte[static_cast<unsigned char>(at[messageColumn])];
+            const bool first = holds(tables.tests[rules[0]]);
+            const bool second = holds(tables.tests[rules[1]]);
+            counted[rules[0]] += first ? 1u : 0u;
+            counted[rules[1]] += second ? 1u : 0u;
+            dots += (first ? dotted[rules[0]] : 0u) + (second ? dotted[rules[1]] : 0u);
+            if (lineTwo && first && rules[0] == chargeRule)
+                chargeSum += chargeUnits(line.substr(messageColumn));
         }
-        if (lineTwo)
-            chargeSum += chargeUnits(cut.message);
+        writeProgressDots(out, dots);
     }
+    for (std::size_t rule = 0; rule < eventRules.size(); ++rule)
+        addWrapping(totals.*eventRules[rule].counter, counted[rule + 1]);
     if (lineTwo)
         units = static_cast<std::int32_t>(chargeSum);
 }

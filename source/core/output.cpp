@@ -59,6 +59,12 @@ void writeProgressDot(Output& out)
         flushOutput(out);
 }
 
+void writeProgressDots(Output& out, std::uint32_t count)
+{
+    for (; count > 0; --count)
+        writeProgressDot(out);
+}
+
 bool flushOutput(Output& out)
 {
     if (out.error == 0 && !out.pending.empty()) {

@@ -28,6 +28,7 @@ void writeSigned(Output& out, std::int32_t value);
 
 // On a terminal the dots show while a log is read, yet without a system call per dot.
 void writeProgressDot(Output& out);
+void writeProgressDots(Output& out, std::uint32_t count);
 
 // Returns false once any write has failed.
 bool flushOutput(Output& out);

@@ -4,6 +4,8 @@
 #include "log_fields.hpp"
 #include "number_reading.hpp"
 
+#include <span>
+
 namespace kestrow {
 
 namespace {
@@ -19,12 +21,18 @@ std::uint32_t numberAfter(std::string_view message, std::string_view key)
 
 void scanTosserLines(LogReader& log, const DateKey& key, TosserTotals& totals)
 {
-    while (std::optional<std::string_view> line = readLineOfDay(log, key)) {
-        LogLine cut = cutLogLine(*line);
-        if (cut.tag != "SQSH" || !cut.message.starts_with("End"))
-            continue;
-        totals.outMessages += numberAfter(cut.message, "sent=");
-        totals.inMessages += numberAfter(cut.message, "Toss=");
+    while (true) {
+        std::span<const std::string_view> lines = readLinesOfDay(log, key);
+        if (lines.empty())
+            break;
+        for (std::string_view line : lines) {
+            // The tag and "End" at their fixed columns before the line is cut.
+            if (line.size() < 26 || line.compare(18, 4, "SQSH") != 0 || line.compare(23, 3, "End") != 0)
+                continue;
+            LogLine cut = cutLogLine(line);
+            totals.outMessages += numberAfter(cut.message, "sent=");
+            totals.inMessages += numberAfter(cut.message, "Toss=");
+        }
     }
 }
 

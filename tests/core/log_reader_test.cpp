@@ -1,3 +1,4 @@
+#include "block_marks.hpp"
 #include "lines_of_day.hpp"
 #include "log_fields.hpp"
 #include "log_reader.hpp"
@@ -50,6 +51,20 @@ std::vector<std::string> readAll(std::string_view bytes, std::size_t chunk = 0, 
     return collectPieces(bytes, chunk, bufferSize, readLogLine);
 }
 
+// Every way of marking a block that this processor has, each in turn, the widest restored after.
+template<typename Check>
+void forEachBlockMarking(Check check)
+{
+    const BlockMarking widest = currentBlockMarking();
+    for (BlockMarking way : {BlockMarking::plain, BlockMarking::sse2, BlockMarking::avx2, BlockMarking::avx512}) {
+        if (!chooseBlockMarking(way))
+            continue;
+        SCOPED_TRACE(::testing::Message() << "block marking " << static_cast<int>(way));
+        check();
+    }
+    chooseBlockMarking(widest);
+}
+
 struct ReadingCase {
     const char* name;
     std::string bytes;
@@ -100,8 +115,10 @@ TEST(ReadLogLine, AgreesWithTheByteRulesWhateverTheBlockBoundaries)
         if (round % 3 == 0)
             bytes += std::string(random() % 700, 'L') + "\r\n";
         std::vector<std::string> expected = referencePieces(bytes);
-        for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{255}, std::size_t{0}})
-            ASSERT_EQ(readAll(bytes, chunk), expected) << "round " << round << " chunk " << chunk;
+        forEachBlockMarking([&] {
+            for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{255}, std::size_t{0}})
+                ASSERT_EQ(readAll(bytes, chunk), expected) << "round " << round << " chunk " << chunk;
+        });
     }
 }
 
@@ -160,6 +177,13 @@ TEST(ReadLineOfDay, TakesTheDaysPiecesWhereverTheByteRulesPutThem)
     for (int i = 0; i < 6; ++i)
         others += "+ 04 Jan 09:07:03 XEN  Incoming call at 2400 bps\r\n";
     const std::string today = "+ 05 Jan 09:07:03 XEN  Error\n";
+    // 3000 pieces of 254 characters, each of the day, in one line.
+    const std::string piece254 = "+ 05 Jan 09:07:03 XEN  Error" + std::string(254 - 28, 'L');
+    std::string manyPieces, manyPiecesWithCarriageReturns;
+    for (int i = 0; i < 3000; ++i) {
+        manyPieces += piece254;
+        manyPiecesWithCarriageReturns += "\r+ 05\r Jan 09:07:03 XEN  Error\r" + std::string(254 - 28, 'L');
+    }
     struct Case {
         const char* name;
         std::string bytes;
@@ -181,10 +205,17 @@ TEST(ReadLineOfDay, TakesTheDaysPiecesWhereverTheByteRulesPutThem)
         {"a line of 11 characters", others + "+ 05 Jan 0\r\n" + others, {"+ 05 Jan 0\n"}},
         {"a line of 10 characters", others + "+ 05 Jan \r\n" + others, {}},
         {"nothing after Ctrl-Z", others + "\x1a" + today + others, {}},
+        {"more pieces of the day in one line than one call hands on", others + manyPieces + "\r\n" + others,
+         std::vector<std::string>(3000, piece254)},
+        {"the same with carriage returns in it", others + manyPiecesWithCarriageReturns + "\r\n" + others,
+         std::vector<std::string>(3000, piece254)},
+        {"the same without a line feed", manyPieces, std::vector<std::string>(3000, piece254)},
     };
-    for (const Case& c : cases)
-        for (std::size_t chunk : {std::size_t{0}, std::size_t{5}, std::size_t{100}})
-            EXPECT_EQ(readAllOfDay(c.bytes, chunk), c.taken) << c.name << ", chunk " << chunk;
+    forEachBlockMarking([&] {
+        for (const Case& c : cases)
+            for (std::size_t chunk : {std::size_t{0}, std::size_t{5}, std::size_t{100}})
+                EXPECT_EQ(readAllOfDay(c.bytes, chunk), c.taken) << c.name << ", chunk " << chunk;
+    });
 }
 
 TEST(ReadLineOfDay, AgreesWithTheByteRulesWhateverTheBlockBoundaries)
@@ -194,15 +225,17 @@ TEST(ReadLineOfDay, AgreesWithTheByteRulesWhateverTheBlockBoundaries)
         std::string bytes = randomLog(random, round % 10 == 0 ? 4000 : 1 + random() % 200);
         std::vector<std::string> expected = referencePiecesOfDay(bytes);
         std::vector<std::string> expectedPieces = referencePieces(bytes);
-        for (std::size_t chunk : {std::size_t{0}, std::size_t{3}, std::size_t{100}, std::size_t{4096}}) {
-            ASSERT_EQ(readAllOfDay(bytes, chunk), expected) << "round " << round << " chunk " << chunk;
-            ASSERT_EQ(readAll(bytes, chunk), expectedPieces) << "round " << round << " chunk " << chunk;
-        }
-        // A buffer barely larger than two pieces keeps lines crossing its end.
-        for (std::size_t bufferSize : {smallestLogBuffer, smallestLogBuffer + 77}) {
-            ASSERT_EQ(readAllOfDay(bytes, 0, bufferSize), expected) << "round " << round << " buffer " << bufferSize;
-            ASSERT_EQ(readAll(bytes, 0, bufferSize), expectedPieces) << "round " << round << " buffer " << bufferSize;
-        }
+        forEachBlockMarking([&] {
+            for (std::size_t chunk : {std::size_t{0}, std::size_t{3}, std::size_t{100}, std::size_t{4096}}) {
+                ASSERT_EQ(readAllOfDay(bytes, chunk), expected) << "round " << round << " chunk " << chunk;
+                ASSERT_EQ(readAll(bytes, chunk), expectedPieces) << "round " << round << " chunk " << chunk;
+            }
+            // A buffer barely larger than two pieces keeps lines crossing its end.
+            for (std::size_t bufferSize : {smallestLogBuffer, smallestLogBuffer + 77}) {
+                ASSERT_EQ(readAllOfDay(bytes, 0, bufferSize), expected) << "round " << round << " buffer " << bufferSize;
+                ASSERT_EQ(readAll(bytes, 0, bufferSize), expectedPieces) << "round " << round << " buffer " << bufferSize;
+            }
+        });
     }
 }
 
@@ -212,25 +245,53 @@ TEST(ReadLineOfDay, KeepsUpAcrossWholeBlocks)
     std::mt19937 random(7u);
     std::string bytes = randomLog(random, 12000);
     EXPECT_GT(bytes.size(), 300'000u);
-    EXPECT_EQ(readAllOfDay(bytes), referencePiecesOfDay(bytes));
-    EXPECT_EQ(readAll(bytes), referencePieces(bytes));
+    forEachBlockMarking([&] {
+        EXPECT_EQ(readAllOfDay(bytes), referencePiecesOfDay(bytes));
+        EXPECT_EQ(readAll(bytes), referencePieces(bytes));
+    });
 }
 
-TEST(ExamineChunk, VectorScanAgreesWithThePlainLoop)
+TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
 {
     std::mt19937 random(3u);
-    const std::string alphabet = "\n\r5nx";
-    const DayColumns columns{'5', 'n'};
-    for (int round = 0; round < 20000; ++round) {
-        std::string bytes(1 + 64 + 8, 'x');
+    const std::string alphabet = "\n\r\x1ax";
+    std::vector<std::uint64_t> words(6 * 8);
+    auto marksIn = [&words](std::size_t set) {
+        return BlockMarks{words.data() + set * 24, words.data() + set * 24 + 8, words.data() + set * 24 + 16};
+    };
+    for (int round = 0; round < 5000; ++round) {
+        std::size_t size = random() % 300;
+        std::string bytes(size + 65, '\0');
         for (char& c : bytes)
-            if (random() % 8 != 0)
-                c = alphabet[random() % alphabet.size()];
-        ChunkFacts vector = examineChunk(bytes.data() + 1, columns);
-        ChunkFacts plain = examineChunkPlainly(bytes.data() + 1, columns);
-        ASSERT_EQ(vector.suspect, plain.suspect) << round;
-        ASSERT_EQ(vector.lineFeed, plain.lineFeed) << round;
+            c = random() % 4 != 0 ? alphabet[random() % (round % 2 == 0 ? 3 : 4)] : 'x';
+        std::fill(words.begin(), words.end(), 0);
+        std::size_t plainEnd = markBlockWith(BlockMarking::plain, bytes.data(), size, marksIn(0));
+        for (BlockMarking way : {BlockMarking::sse2, BlockMarking::avx2, BlockMarking::avx512}) {
+            if (!canMarkBlockWith(way))
+                continue;
+            std::size_t end = markBlockWith(way, bytes.data(), size, marksIn(1));
+            ASSERT_EQ(end, plainEnd) << "round " << round << " way " << static_cast<int>(way);
+            // Only the marks before the end mean anything.
+            for (std::size_t bit = 0; bit < end; ++bit)
+                for (std::size_t kind = 0; kind < 3; ++kind)
+                    ASSERT_EQ(words[kind * 8 + bit / 64] >> (bit % 64) & 1, words[24 + kind * 8 + bit / 64] >> (bit % 64) & 1)
+                        << "round " << round << " way " << static_cast<int>(way) << " byte " << bit << " kind " << kind;
+        }
     }
+}
+
+TEST(MarkBlock, ThePlainLoopMarksLineFeedsCarriageReturnsAndTheFirstCtrlZ)
+{
+    // Bytes 0 to 10: a CR LF b CR c CR CR LF ^Z LF
+    std::string bytes = "a\r\nb\rc\r\r\n\x1a\n";
+    bytes.resize(bytes.size() + 65, '\0');
+    std::vector<std::uint64_t> words(3 * 4);
+    BlockMarks marks{words.data(), words.data() + 4, words.data() + 8};
+    EXPECT_EQ(markBlockWith(BlockMarking::plain, bytes.data(), 11, marks), 9u) << "the text ends at the Ctrl-Z";
+    const std::uint64_t beforeTheEnd = 0x1FF;
+    EXPECT_EQ(words[0] & beforeTheEnd, 0x104u) << "line feeds at 2 and 8";
+    EXPECT_EQ(words[4] & beforeTheEnd, 0xD2u) << "carriage returns at 1, 4, 6 and 7";
+    EXPECT_EQ(words[8] & beforeTheEnd, 0x50u) << "of them not followed by a line feed: 4 and 6";
 }
 
 TEST(CutLogLine, CutsAtFixedColumnsAndNeverBeyondTheLine)
