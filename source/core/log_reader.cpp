@@ -8,6 +8,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KESTROW_X86 1
+#endif
+
 namespace kestrow {
 
 namespace {
@@ -46,6 +50,37 @@ DayFilter filterOf(const DateKey* day)
     return {loadWord(columns), loadWord(mask)};
 }
 
+// The walk over a block is built twice: with the processor's bit counting instruction where
+// the wide markings run, and plainly, where counting bits is left to these few operations.
+template<bool bitInstructions>
+[[gnu::always_inline]] inline std::size_t countBits(std::uint64_t bits)
+{
+    if constexpr (bitInstructions)
+        return static_cast<std::size_t>(std::popcount(bits));
+    bits = bits - ((bits >> 1) & 0x5555555555555555u);
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
+}
+
+// The position of the `nth` set bit (from 1), which is there: halves narrowed by their counts.
+template<bool bitInstructions>
+[[gnu::always_inline]] inline std::size_t nthBit(std::uint64_t bits, std::size_t nth)
+{
+    std::size_t base = 0;
+    for (unsigned half = 32; half >= 8; half /= 2) {
+        std::size_t low = countBits<bitInstructions>(bits & ((std::uint64_t{1} << half) - 1));
+        if (nth > low) {
+            nth -= low;
+            bits >>= half;
+            base += half;
+        }
+    }
+    for (; nth > 1; --nth)
+        bits &= bits - 1;
+    return base + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
 // Words of marks, bit i of word w for byte 64 w + i.
 inline std::uint64_t bitsFrom(std::size_t position) { return ~std::uint64_t{0} << (position % 64); }
 
@@ -73,28 +108,28 @@ inline std::uint64_t rangeInWord(std::size_t from, std::size_t to)
 }
 
 // Marked bytes in [from, to).
-inline std::size_t countMarked(const std::uint64_t* words, std::size_t from, std::size_t to)
+template<bool bitInstructions>
+[[gnu::always_inline]] inline std::size_t countMarked(const std::uint64_t* words, std::size_t from, std::size_t to)
 {
     std::size_t count = 0;
     while (from < to) {
         std::uint64_t range = rangeInWord(from, to);
-        count += static_cast<std::size_t>(std::popcount(words[from / 64] & range));
+        count += countBits<bitInstructions>(words[from / 64] & range);
         from = (from / 64 + 1) * 64;
     }
     return count;
 }
 
 // Just past the `nth` unmarked byte at or after `from`, or 0 when [from, to) holds fewer.
-inline std::size_t pastNthUnmarked(const std::uint64_t* words, std::size_t from, std::size_t to, std::size_t nth)
+template<bool bitInstructions>
+[[gnu::always_inline]] inline std::size_t pastNthUnmarked(const std::uint64_t* words, std::size_t from, std::size_t to,
+                                                         std::size_t nth)
 {
     while (from < to) {
         std::uint64_t unmarked = ~words[from / 64] & rangeInWord(from, to);
-        auto count = static_cast<std::size_t>(std::popcount(unmarked));
-        if (count >= nth) {
-            for (; nth > 1; --nth)
-                unmarked &= unmarked - 1;
-            return from / 64 * 64 + static_cast<std::size_t>(std::countr_zero(unmarked)) + 1;
-        }
+        std::size_t count = countBits<bitInstructions>(unmarked);
+        if (count >= nth)
+            return from / 64 * 64 + nthBit<bitInstructions>(unmarked, nth) + 1;
         nth -= count;
         from = (from / 64 + 1) * 64;
     }
@@ -178,20 +213,20 @@ void takeSlowPiece(LogReader& log, std::size_t from, std::size_t to, std::size_t
 // no line feed but perhaps its last byte; `whole` when the piece that reaches `limit` ends
 // there. Returns where it stopped: at `limit`, at a piece that is not whole, or where the
 // batch is full.
-template<bool everyPiece>
-std::size_t takeSlowPieces(LogReader& log, std::size_t pos, std::size_t limit, bool whole, DayFilter filter)
+template<bool everyPiece, bool bitInstructions>
+[[gnu::always_inline]] inline std::size_t takeSlowPieces(LogReader& log, std::size_t pos, std::size_t limit, bool whole, DayFilter filter)
 {
     const std::uint64_t* carriageReturns = log.carriageReturns.data();
     while (pos < limit) {
         if (log.batchCount >= batchCapacity)
             return pos;
-        std::size_t pieceEnd = pastNthUnmarked(carriageReturns, pos, limit, longestPiece);
+        std::size_t pieceEnd = pastNthUnmarked<bitInstructions>(carriageReturns, pos, limit, longestPiece);
         std::size_t length = longestPiece;
         if (pieceEnd == 0) {
             if (!whole)
                 return pos;
             pieceEnd = limit;
-            length = (limit - pos) - countMarked(carriageReturns, pos, limit);
+            length = (limit - pos) - countMarked<bitInstructions>(carriageReturns, pos, limit);
             if (length == 0) // nothing but carriage returns
                 return limit;
         }
@@ -207,39 +242,70 @@ std::size_t takeSlowPieces(LogReader& log, std::size_t pos, std::size_t limit, b
 // A line whose carriage returns are at most the one before its line feed stands in the block
 // as it is read, so its pieces lie at fixed places: one compare of its date columns passes
 // over a line of another day. Lines with other carriage returns take the slower way.
-template<bool everyPiece>
-void walkBlock(LogReader& log, DayFilter filter)
+// The positions of the line feeds in `words` [first, last), bits below `from` left out, into
+// `into` (which has room for 8 more than the line feeds). Written a few at a time whether
+// they are there or not, so that how many a word holds is rarely a jump to guess.
+template<bool bitInstructions>
+[[gnu::always_inline]] inline std::size_t listLineFeeds(const std::uint64_t* words, std::size_t first, std::size_t last,
+                                                       std::size_t from, std::uint32_t* into)
+{
+    std::size_t count = 0;
+    for (std::size_t word = first; word < last; ++word) {
+        std::uint64_t bits = words[word] & (word == from / 64 ? bitsFrom(from) : ~std::uint64_t{0});
+        const auto base = static_cast<std::uint32_t>(word * 64);
+        const std::size_t inWord = countBits<bitInstructions>(bits);
+        for (std::size_t i = 0; i < 4; ++i) {
+            into[count + i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+        }
+        for (std::size_t i = 4; i < inWord; ++i) {
+            into[count + i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+        }
+        count += inWord;
+    }
+    return count;
+}
+
+// Words of line feeds listed at a time.
+constexpr std::size_t listedWords = 64;
+
+// Hands on the pieces of the marked block from log.begin until the batch is full or the
+// unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
+//
+// A line whose carriage returns are at most the one before its line feed stands in the block
+// as it is read, so its pieces lie at fixed places: one compare of its date columns passes
+// over a line of another day. Lines with other carriage returns take the slower way.
+template<bool everyPiece, bool bitInstructions>
+[[gnu::always_inline]] inline void walkBlock(LogReader& log, DayFilter filter)
 {
     char* const data = log.buffer.data();
     const std::size_t end = log.end;
-    const std::uint64_t* lineFeeds = log.lineFeeds.data();
+    const std::size_t wordsEnd = (end + 63) / 64;
     std::string_view* const batch = log.batch.data();
+    std::uint32_t* const lineFeeds = log.lineFeedList.data();
     std::size_t count = log.batchCount;
     std::size_t pos = log.begin;
     std::size_t nextStray = nextMarked(log.strayCarriageReturns.data(), pos, end);
-    std::size_t word = pos / 64;
-    std::uint64_t bits = pos < end ? lineFeeds[word] & bitsFrom(pos) : 0;
-    for (;;) {
-        if (count >= batchCapacity) {
-            log.batchCount = count;
-            log.begin = pos;
-            return;
-        }
-        while (bits == 0) {
-            if (++word * 64 >= end)
-                goto lastPieces;
-            bits = lineFeeds[word];
-        }
-        {
-            const std::size_t lineFeed = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    for (std::size_t word = pos / 64; word < wordsEnd; word += listedWords) {
+        const std::size_t listed =
+            listLineFeeds<bitInstructions>(log.lineFeeds.data(), word, std::min(word + listedWords, wordsEnd), pos, lineFeeds);
+        for (std::size_t next = 0; next < listed; ++next) {
+            if (count >= batchCapacity) {
+                log.batchCount = count;
+                log.begin = pos;
+                return;
+            }
+            const std::size_t lineFeed = lineFeeds[next];
             if (lineFeed > nextStray) {
                 log.batchCount = count;
-                pos = takeSlowPieces<everyPiece>(log, pos, lineFeed + 1, true, filter);
+                pos = takeSlowPieces<everyPiece, bitInstructions>(log, pos, lineFeed + 1, true, filter);
                 count = log.batchCount;
-                if (pos <= lineFeed)
-                    continue; // the batch is full
+                if (pos <= lineFeed) { // the batch is full
+                    log.begin = pos;
+                    return;
+                }
                 nextStray = nextMarked(log.strayCarriageReturns.data(), pos, end);
-                bits &= bits - 1;
                 continue;
             }
             const std::size_t carriageReturn = lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0;
@@ -268,14 +334,12 @@ void walkBlock(LogReader& log, DayFilter filter)
                 batch[count++] = std::string_view(piece, length);
             }
             pos = lineFeed + 1;
-            bits &= bits - 1;
         }
     }
-lastPieces:
     // No line feed in [pos, end): pieces of 254 characters, and the rest at the source's end.
     if (nextStray < end) {
         log.batchCount = count;
-        pos = takeSlowPieces<everyPiece>(log, pos, end, log.sourceEnded, filter);
+        pos = takeSlowPieces<everyPiece, bitInstructions>(log, pos, end, log.sourceEnded, filter);
         count = log.batchCount;
     } else {
         for (; end - pos >= longestPiece && count < batchCapacity; pos += longestPiece)
@@ -292,6 +356,38 @@ lastPieces:
     log.wantsBytes = count < batchCapacity;
 }
 
+template<bool everyPiece>
+void walkBlockPlainly(LogReader& log, DayFilter filter)
+{
+    walkBlock<everyPiece, false>(log, filter);
+}
+
+#if defined(KESTROW_X86)
+template<bool everyPiece>
+[[gnu::target("popcnt,bmi")]] void walkBlockWithBitInstructions(LogReader& log, DayFilter filter)
+{
+    walkBlock<everyPiece, true>(log, filter);
+}
+
+bool hasBitInstructions()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+}
+#endif
+
+template<bool everyPiece>
+void walkMarkedBlock(LogReader& log, DayFilter filter)
+{
+#if defined(KESTROW_X86)
+    static const bool bitInstructions = hasBitInstructions();
+    BlockMarking marking = currentBlockMarking();
+    if (bitInstructions && (marking == BlockMarking::avx2 || marking == BlockMarking::avx512))
+        return walkBlockWithBitInstructions<everyPiece>(log, filter);
+#endif
+    walkBlockPlainly<everyPiece>(log, filter);
+}
+
 } // namespace
 
 ByteSource logHandleSource(LogHandle& log) { return {readFromLogHandle, &log}; }
@@ -304,6 +400,7 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
     log.buffer.assign(capacity + bufferSlack, 0);
     for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns})
         words->assign(capacity / 64 + 2, 0);
+    log.lineFeedList.resize(listedWords * 64 + 8);
     log.batch.resize(batchCapacity + 1);
 }
 
@@ -319,9 +416,9 @@ std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day)
             refill(log);
         }
         if (day == nullptr)
-            walkBlock<true>(log, filter);
+            walkMarkedBlock<true>(log, filter);
         else
-            walkBlock<false>(log, filter);
+            walkMarkedBlock<false>(log, filter);
         // The views point into the block: hand them on before it is refilled.
         if (log.batchCount > 0)
             break;

@@ -89,10 +89,15 @@ PrefixTest prefixTest(std::string_view prefix)
             messageColumn + prefix.size()};
 }
 
+// The slot of a rule: its prefix's first two characters, mixed so that no two rules share one.
+inline std::size_t slotOf(char first, char second)
+{
+    return (static_cast<unsigned char>(first) + 3u * static_cast<unsigned char>(second)) & 0xFFu;
+}
+
 struct RuleTables {
     std::array<PrefixTest, chargeRule + 1> tests;
-    // Up to two rules per first byte ("File reques" and "FAX receive sessio" share theirs).
-    std::array<std::array<std::uint8_t, 2>, 256> byFirstByte{};
+    std::array<std::uint8_t, 256> bySlot{}; // 0 where no rule's prefix starts that way
 };
 
 RuleTables buildRuleTables()
@@ -102,8 +107,7 @@ RuleTables buildRuleTables()
     tables.tests[0].shortestLine = static_cast<std::size_t>(-1);
     auto add = [&tables](std::size_t rule, std::string_view prefix) {
         tables.tests[rule] = prefixTest(prefix);
-        auto& slots = tables.byFirstByte[static_cast<unsigned char>(prefix.front())];
-        (slots[0] == 0 ? slots[0] : slots[1]) = static_cast<std::uint8_t>(rule);
+        tables.bySlot[slotOf(prefix[0], prefix[1])] = static_cast<std::uint8_t>(rule);
     };
     for (std::size_t rule = 0; rule < eventRules.size(); ++rule)
         add(rule + 1, eventRules[rule].comparedPrefix);
@@ -148,13 +152,13 @@ void scanMailerLines(Output& out, LogReader& log, const DateKey& key, MailerLogV
                               static_cast<std::uint64_t>((tail ^ test.tail) & test.tailMask)) == 0;
                 return tagged & equal & (line.size() >= test.shortestLine);
             };
-            const auto& rules = tables.byFirstByte[static_cast<unsigned char>(at[messageColumn])];
-            const bool first = holds(tables.tests[rules[0]]);
-            const bool second = holds(tables.tests[rules[1]]);
-            counted[rules[0]] += first ? 1u : 0u;
-            counted[rules[1]] += second ? 1u : 0u;
-            dots += (first ? dotted[rules[0]] : 0u) + (second ? dotted[rules[1]] : 0u);
-            if (lineTwo && first && rules[0] == chargeRule)
+            const std::size_t rule = tables.bySlot[slotOf(at[messageColumn], at[messageColumn + 1])];
+            // Sums, not jumps: whether the rule holds is no guess left to the processor.
+            const auto holding = static_cast<std::uint32_t>(holds(tables.tests[rule]));
+            counted[rule] += holding;
+            dots += dotted[rule] * holding;
+            // One jump, rarely taken.
+            if (lineTwo & (holding != 0) & (rule == chargeRule))
                 chargeSum += chargeUnits(line.substr(messageColumn));
         }
         writeProgressDots(out, dots);
