@@ -179,22 +179,24 @@ inline bool passes(const char* piece, std::size_t length, DayFilter filter)
     return length >= shortestCutLine && ((loadWord(piece + 2) ^ filter.columns) & filter.mask) == 0;
 }
 
-// A whole piece whose bytes [from, to) hold carriage returns and `length` other characters.
-// Its date columns are looked at without the carriage returns; only a piece that is handed
-// on is copied together, toward its end, so that the marks of the bytes after it stay true.
-template<bool everyPiece>
-void takeSlowPiece(LogReader& log, std::size_t from, std::size_t to, std::size_t length, DayFilter filter)
+// A whole piece whose bytes [from, to) hold carriage returns and `length` other characters
+// (0: not counted yet). Its date columns are looked at without the carriage returns; only a
+// piece that is handed on is counted and copied together, toward its end, so that the marks
+// of the bytes after it stay true.
+template<bool everyPiece, bool bitInstructions>
+[[gnu::always_inline]] inline void takeSlowPiece(LogReader& log, std::size_t from, std::size_t to, std::size_t length,
+                                                DayFilter filter)
 {
     char* data = log.buffer.data();
     if constexpr (!everyPiece) {
-        if (length < shortestCutLine)
+        if (to - from < shortestCutLine)
             return;
         std::uint64_t columns = 0;
         if (nextMarked(log.carriageReturns.data(), from, to) >= from + 8) {
             columns = loadWord(data + from + 2);
         } else {
             char first[16] = {};
-            for (std::size_t at = from, taken = 0; taken < 8; ++at)
+            for (std::size_t at = from, taken = 0; taken < 8 && at < to; ++at)
                 if (data[at] != '\r')
                     first[taken++] = data[at];
             columns = loadWord(first + 2);
@@ -202,6 +204,10 @@ void takeSlowPiece(LogReader& log, std::size_t from, std::size_t to, std::size_t
         if (((columns ^ filter.columns) & filter.mask) != 0)
             return;
     }
+    if (length == 0)
+        length = (to - from) - countMarked<bitInstructions>(log.carriageReturns.data(), from, to);
+    if (length == 0 || (!everyPiece && length < shortestCutLine))
+        return;
     std::size_t into = to;
     for (std::size_t at = to; at > from; --at)
         if (data[at - 1] != '\r')
@@ -214,8 +220,15 @@ void takeSlowPiece(LogReader& log, std::size_t from, std::size_t to, std::size_t
 // there. Returns where it stopped: at `limit`, at a piece that is not whole, or where the
 // batch is full.
 template<bool everyPiece, bool bitInstructions>
-[[gnu::always_inline]] inline std::size_t takeSlowPieces(LogReader& log, std::size_t pos, std::size_t limit, bool whole, DayFilter filter)
+[[gnu::always_inline]] inline std::size_t takeSlowPieces(LogReader& log, std::size_t pos, std::size_t limit, bool whole,
+                                                        DayFilter filter)
 {
+    if (whole && limit - pos <= longestPiece) { // the common case: a line that is one piece
+        if (log.batchCount >= batchCapacity)
+            return pos;
+        takeSlowPiece<everyPiece, bitInstructions>(log, pos, limit, 0, filter);
+        return limit;
+    }
     const std::uint64_t* carriageReturns = log.carriageReturns.data();
     while (pos < limit) {
         if (log.batchCount >= batchCapacity)
@@ -226,28 +239,20 @@ template<bool everyPiece, bool bitInstructions>
             if (!whole)
                 return pos;
             pieceEnd = limit;
-            length = (limit - pos) - countMarked<bitInstructions>(carriageReturns, pos, limit);
-            if (length == 0) // nothing but carriage returns
-                return limit;
+            length = 0;
         }
-        takeSlowPiece<everyPiece>(log, pos, pieceEnd, length, filter);
+        takeSlowPiece<everyPiece, bitInstructions>(log, pos, pieceEnd, length, filter);
         pos = pieceEnd;
     }
     return pos;
 }
 
-// Hands on the pieces of the marked block from log.begin until the batch is full or the
-// unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
-//
-// A line whose carriage returns are at most the one before its line feed stands in the block
-// as it is read, so its pieces lie at fixed places: one compare of its date columns passes
-// over a line of another day. Lines with other carriage returns take the slower way.
-// The positions of the line feeds in `words` [first, last), bits below `from` left out, into
-// `into` (which has room for 8 more than the line feeds). Written a few at a time whether
+// The positions of the marked bytes in `words` [first, last), bits below `from` left out,
+// into `into` (which has room for 8 more than the marks). Written a few at a time whether
 // they are there or not, so that how many a word holds is rarely a jump to guess.
 template<bool bitInstructions>
-[[gnu::always_inline]] inline std::size_t listLineFeeds(const std::uint64_t* words, std::size_t first, std::size_t last,
-                                                       std::size_t from, std::uint32_t* into)
+[[gnu::always_inline]] inline std::size_t listMarked(const std::uint64_t* words, std::size_t first, std::size_t last,
+                                                    std::size_t from, std::uint32_t* into)
 {
     std::size_t count = 0;
     for (std::size_t word = first; word < last; ++word) {
@@ -267,15 +272,24 @@ template<bool bitInstructions>
     return count;
 }
 
-// Words of line feeds listed at a time.
+// Words of marks listed at a time.
 constexpr std::size_t listedWords = 64;
+
+// Whether one of the 8 bytes of `word` is a carriage return.
+inline bool holdsCarriageReturn(std::uint64_t word)
+{
+    const std::uint64_t ones = 0x0101010101010101u;
+    std::uint64_t x = word ^ (ones * '\r');
+    return ((x - ones) & ~x & (ones * 0x80)) != 0;
+}
 
 // Hands on the pieces of the marked block from log.begin until the batch is full or the
 // unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
 //
 // A line whose carriage returns are at most the one before its line feed stands in the block
 // as it is read, so its pieces lie at fixed places: one compare of its date columns passes
-// over a line of another day. Lines with other carriage returns take the slower way.
+// over a line of another day. So does a line of one piece whose other carriage returns all
+// stand after its date columns. The other lines take the slower way.
 template<bool everyPiece, bool bitInstructions>
 [[gnu::always_inline]] inline void walkBlock(LogReader& log, DayFilter filter)
 {
@@ -284,12 +298,31 @@ template<bool everyPiece, bool bitInstructions>
     const std::size_t wordsEnd = (end + 63) / 64;
     std::string_view* const batch = log.batch.data();
     std::uint32_t* const lineFeeds = log.lineFeedList.data();
+    std::uint32_t* const strays = log.strayList.data();
     std::size_t count = log.batchCount;
     std::size_t pos = log.begin;
-    std::size_t nextStray = nextMarked(log.strayCarriageReturns.data(), pos, end);
+    // A stray carriage return of the line at pos that stands before the words being listed.
+    constexpr std::size_t noStray = ~std::size_t{0};
+    std::size_t carriedStray = noStray;
     for (std::size_t word = pos / 64; word < wordsEnd; word += listedWords) {
+        const std::size_t lastWord = std::min(word + listedWords, wordsEnd);
+        // Most words of a block hold no stray carriage return; many hold no line feed.
+        std::uint64_t anyLineFeed = 0, anyStray = 0;
+        for (std::size_t at = word; at < lastWord; ++at) {
+            anyLineFeed |= log.lineFeeds[at];
+            anyStray |= log.strayCarriageReturns[at];
+        }
+        std::size_t strayCount = 0;
+        if (carriedStray != noStray)
+            strays[strayCount++] = static_cast<std::uint32_t>(carriedStray);
+        if (anyStray != 0)
+            strayCount += listMarked<bitInstructions>(log.strayCarriageReturns.data(), word, lastWord, pos,
+                                                      strays + strayCount);
+        strays[strayCount] = static_cast<std::uint32_t>(lastWord * 64); // past every line feed listed
         const std::size_t listed =
-            listLineFeeds<bitInstructions>(log.lineFeeds.data(), word, std::min(word + listedWords, wordsEnd), pos, lineFeeds);
+            anyLineFeed == 0 ? 0 : listMarked<bitInstructions>(log.lineFeeds.data(), word, lastWord, pos, lineFeeds);
+        std::size_t nextStrayIndex = 0;
+        std::size_t nextStray = strays[0];
         for (std::size_t next = 0; next < listed; ++next) {
             if (count >= batchCapacity) {
                 log.batchCount = count;
@@ -298,14 +331,22 @@ template<bool everyPiece, bool bitInstructions>
             }
             const std::size_t lineFeed = lineFeeds[next];
             if (lineFeed > nextStray) {
-                log.batchCount = count;
-                pos = takeSlowPieces<everyPiece, bitInstructions>(log, pos, lineFeed + 1, true, filter);
-                count = log.batchCount;
-                if (pos <= lineFeed) { // the batch is full
-                    log.begin = pos;
-                    return;
+                const bool passedOver = !everyPiece && lineFeed + 1 - pos <= longestPiece &&
+                                        !holdsCarriageReturn(loadWord(data + pos)) &&
+                                        ((loadWord(data + pos + 2) ^ filter.columns) & filter.mask) != 0;
+                if (!passedOver) {
+                    log.batchCount = count;
+                    std::size_t stop = takeSlowPieces<everyPiece, bitInstructions>(log, pos, lineFeed + 1, true, filter);
+                    count = log.batchCount;
+                    if (stop <= lineFeed) { // the batch is full
+                        log.begin = stop;
+                        return;
+                    }
                 }
-                nextStray = nextMarked(log.strayCarriageReturns.data(), pos, end);
+                pos = lineFeed + 1;
+                while (strays[nextStrayIndex] < pos)
+                    ++nextStrayIndex;
+                nextStray = strays[nextStrayIndex];
                 continue;
             }
             const std::size_t carriageReturn = lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0;
@@ -335,9 +376,10 @@ template<bool everyPiece, bool bitInstructions>
             }
             pos = lineFeed + 1;
         }
+        carriedStray = strays[nextStrayIndex] < lastWord * 64 ? strays[nextStrayIndex] : noStray;
     }
     // No line feed in [pos, end): pieces of 254 characters, and the rest at the source's end.
-    if (nextStray < end) {
+    if (nextMarked(log.strayCarriageReturns.data(), pos, end) < end) {
         log.batchCount = count;
         pos = takeSlowPieces<everyPiece, bitInstructions>(log, pos, end, log.sourceEnded, filter);
         count = log.batchCount;
@@ -401,6 +443,7 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
     for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns})
         words->assign(capacity / 64 + 2, 0);
     log.lineFeedList.resize(listedWords * 64 + 8);
+    log.strayList.resize(listedWords * 64 + 16);
     log.batch.resize(batchCapacity + 1);
 }
 

@@ -143,22 +143,25 @@ void scanMailerLines(Output& out, LogReader& log, const DateKey& key, MailerLogV
             // Whole words may be read past a line's end (see readPieces); the length tests
             // keep what lies there from counting.
             const char* at = line.data();
-            const bool tagged = (line.size() >= messageColumn - 1) & (wordAt<std::uint32_t>(at + 18) == tag);
+            const std::uint32_t tagged = static_cast<std::uint32_t>(line.size() >= messageColumn - 1) &
+                                         static_cast<std::uint32_t>(wordAt<std::uint32_t>(at + 18) == tag);
             const auto head = wordAt<std::uint64_t>(at + messageColumn);
             const auto middle = wordAt<std::uint64_t>(at + messageColumn + 8);
             const auto tail = wordAt<std::uint16_t>(at + messageColumn + 16);
             auto holds = [&](const PrefixTest& test) {
-                bool equal = (((head ^ test.head) & test.headMask) | ((middle ^ test.middle) & test.middleMask) |
-                              static_cast<std::uint64_t>((tail ^ test.tail) & test.tailMask)) == 0;
-                return tagged & equal & (line.size() >= test.shortestLine);
+                std::uint64_t differences = ((head ^ test.head) & test.headMask) |
+                                            ((middle ^ test.middle) & test.middleMask) |
+                                            static_cast<std::uint64_t>((tail ^ test.tail) & test.tailMask);
+                return tagged & static_cast<std::uint32_t>(differences == 0) &
+                       static_cast<std::uint32_t>(line.size() >= test.shortestLine);
             };
             const std::size_t rule = tables.bySlot[slotOf(at[messageColumn], at[messageColumn + 1])];
             // Sums, not jumps: whether the rule holds is no guess left to the processor.
-            const auto holding = static_cast<std::uint32_t>(holds(tables.tests[rule]));
+            const std::uint32_t holding = holds(tables.tests[rule]);
             counted[rule] += holding;
             dots += dotted[rule] * holding;
             // One jump, rarely taken.
-            if (lineTwo & (holding != 0) & (rule == chargeRule))
+            if ((static_cast<std::uint32_t>(lineTwo) & holding & static_cast<std::uint32_t>(rule == chargeRule)) != 0)
                 chargeSum += chargeUnits(line.substr(messageColumn));
         }
         writeProgressDots(out, dots);
