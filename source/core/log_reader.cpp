@@ -179,6 +179,31 @@ inline bool passes(const char* piece, std::size_t length, DayFilter filter)
     return length >= shortestCutLine && ((loadWord(piece + 2) ^ filter.columns) & filter.mask) == 0;
 }
 
+// Characters 2 to 9 of a piece of `size` bytes, its carriage returns left out, as loadWord
+// gives them. Where it can, built in a register without a jump per byte: bytes stored one
+// by one and loaded as a word would wait on each other.
+inline std::uint64_t columnsWithoutCarriageReturns(const char* piece, std::size_t size)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word = 0;
+        std::uint64_t taken = 0;
+        for (std::size_t at = 0; at < 16; ++at) {
+            const auto byte = static_cast<unsigned char>(piece[at]);
+            const std::uint64_t keep = static_cast<std::uint64_t>(byte != '\r') & static_cast<std::uint64_t>(taken < 8) &
+                                       static_cast<std::uint64_t>(at < size);
+            word |= (std::uint64_t{byte} << (8 * (taken & 7))) * keep;
+            taken += keep;
+        }
+        if (taken == 8)
+            return word >> 16;
+    }
+    char first[16] = {};
+    for (std::size_t at = 0, taken = 0; taken < 10 && at < size; ++at)
+        if (piece[at] != '\r')
+            first[taken++] = piece[at];
+    return loadWord(first + 2);
+}
+
 // A whole piece whose bytes [from, to) hold carriage returns and `length` other characters
 // (0: not counted yet). Its date columns are looked at without the carriage returns; only a
 // piece that is handed on is counted and copied together, toward its end, so that the marks
@@ -192,15 +217,10 @@ template<bool everyPiece, bool bitInstructions>
         if (to - from < shortestCutLine)
             return;
         std::uint64_t columns = 0;
-        if (nextMarked(log.carriageReturns.data(), from, to) >= from + 8) {
+        if (nextMarked(log.carriageReturns.data(), from, to) >= from + 8)
             columns = loadWord(data + from + 2);
-        } else {
-            char first[16] = {};
-            for (std::size_t at = from, taken = 0; taken < 8 && at < to; ++at)
-                if (data[at] != '\r')
-                    first[taken++] = data[at];
-            columns = loadWord(first + 2);
-        }
+        else
+            columns = columnsWithoutCarriageReturns(data + from, to - from);
         if (((columns ^ filter.columns) & filter.mask) != 0)
             return;
     }
@@ -259,8 +279,9 @@ template<bool bitInstructions>
         std::uint64_t bits = words[word] & (word == from / 64 ? bitsFrom(from) : ~std::uint64_t{0});
         const auto base = static_cast<std::uint32_t>(word * 64);
         const std::size_t inWord = countBits<bitInstructions>(bits);
+        // The top bit keeps the count of trailing zeros from having to ask for an empty word.
         for (std::size_t i = 0; i < 4; ++i) {
-            into[count + i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+            into[count + i] = base + static_cast<std::uint32_t>(std::countr_zero(bits | std::uint64_t{1} << 63));
             bits &= bits - 1;
         }
         for (std::size_t i = 4; i < inWord; ++i) {
@@ -312,6 +333,13 @@ template<bool everyPiece, bool bitInstructions>
             anyLineFeed |= log.lineFeeds[at];
             anyStray |= log.strayCarriageReturns[at];
         }
+        if (anyLineFeed == 0) { // the line at pos goes on: only its first stray carriage return matters
+            if (carriedStray == noStray && anyStray != 0) {
+                std::size_t first = nextMarked(log.strayCarriageReturns.data(), std::max(pos, word * 64), lastWord * 64);
+                carriedStray = first < lastWord * 64 ? first : noStray;
+            }
+            continue;
+        }
         std::size_t strayCount = 0;
         if (carriedStray != noStray)
             strays[strayCount++] = static_cast<std::uint32_t>(carriedStray);
@@ -319,8 +347,7 @@ template<bool everyPiece, bool bitInstructions>
             strayCount += listMarked<bitInstructions>(log.strayCarriageReturns.data(), word, lastWord, pos,
                                                       strays + strayCount);
         strays[strayCount] = static_cast<std::uint32_t>(lastWord * 64); // past every line feed listed
-        const std::size_t listed =
-            anyLineFeed == 0 ? 0 : listMarked<bitInstructions>(log.lineFeeds.data(), word, lastWord, pos, lineFeeds);
+        const std::size_t listed = listMarked<bitInstructions>(log.lineFeeds.data(), word, lastWord, pos, lineFeeds);
         std::size_t nextStrayIndex = 0;
         std::size_t nextStray = strays[0];
         for (std::size_t next = 0; next < listed; ++next) {

@@ -4,17 +4,44 @@
 #include "log_fields.hpp"
 #include "number_reading.hpp"
 
+#include <cstring>
 #include <span>
 
 namespace kestrow {
 
 namespace {
 
-// Nothing after the key: the number is read as 0.
-std::uint32_t numberAfter(std::string_view message, std::string_view key)
+// Where the first "sent=" and the first "Toss=" of a message end, found in one pass over its
+// equals signs: each occurrence of a key ends in an equals sign of its own.
+struct KeyEnds {
+    std::size_t sent = std::string_view::npos;
+    std::size_t toss = std::string_view::npos;
+};
+
+KeyEnds findKeys(std::string_view message)
 {
-    std::size_t at = message.find(key);
-    return at == std::string_view::npos ? 0u : readNumber(message.substr(at + key.size()));
+    KeyEnds ends;
+    const char* text = message.data();
+    for (std::size_t at = 4; at < message.size(); ++at) {
+        const void* sign = std::memchr(text + at, '=', message.size() - at);
+        if (sign == nullptr)
+            break;
+        at = static_cast<std::size_t>(static_cast<const char*>(sign) - text);
+        std::string_view before = message.substr(at - 4, 4);
+        if (before == "sent" && ends.sent == std::string_view::npos)
+            ends.sent = at + 1;
+        else if (before == "Toss" && ends.toss == std::string_view::npos)
+            ends.toss = at + 1;
+        if (ends.sent != std::string_view::npos && ends.toss != std::string_view::npos)
+            break;
+    }
+    return ends;
+}
+
+// Nothing after the key: the number is read as 0.
+std::uint32_t numberAt(std::string_view message, std::size_t at)
+{
+    return at == std::string_view::npos ? 0u : readNumber(message.substr(at));
 }
 
 } // namespace
@@ -30,8 +57,9 @@ void scanTosserLines(LogReader& log, const DateKey& key, TosserTotals& totals)
             if (line.size() < 26 || line.compare(18, 4, "SQSH") != 0 || line.compare(23, 3, "End") != 0)
                 continue;
             LogLine cut = cutLogLine(line);
-            totals.outMessages += numberAfter(cut.message, "sent=");
-            totals.inMessages += numberAfter(cut.message, "Toss=");
+            KeyEnds ends = findKeys(cut.message);
+            totals.outMessages += numberAt(cut.message, ends.sent);
+            totals.inMessages += numberAt(cut.message, ends.toss);
         }
     }
 }
