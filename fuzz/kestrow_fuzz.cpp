@@ -1,9 +1,13 @@
 // Arbitrary bytes as the three logs, through reading, cutting and both kinds of scan,
-// held against a plain byte-by-byte reading of the same bytes.
+// held against a plain byte-by-byte reading of the same bytes. Each input is read with one
+// of the ways of marking a block that the processor has (and the walk that goes with it),
+// so that every way is held against the plain reading.
 //
 // Input: the tosser log, a record separator byte (30), the mailer log of line 1,
 // another separator, the mailer log of line 2 (which may hold further separators).
+#include "block_marks.hpp"
 #include "date_key.hpp"
+#include "lines_of_day.hpp"
 #include "log_fields.hpp"
 #include "log_reader.hpp"
 #include "memory_source.hpp"
@@ -120,6 +124,33 @@ void checkReadingAndCutting(std::string_view bytes, Reading reading)
     require(!readLogLine(log).has_value()); // the end stays the end
 }
 
+// The pieces of the day, which the scans see, against the plain reading and the column rule.
+void checkLinesOfDay(std::string_view bytes, Reading reading)
+{
+    std::vector<std::string> expected;
+    for (const std::string& piece : plainPieces(bytes))
+        if (piece.size() > 10 && plainField(piece, 2, 6) == fuzzDay.view())
+            expected.push_back(piece);
+    testing::MemoryLog memory(bytes, reading.chunk, reading.bufferSize);
+    std::size_t count = 0;
+    while (std::optional<std::string_view> line = readLineOfDay(memory.reader, fuzzDay)) {
+        require(count < expected.size() && *line == expected[count]);
+        ++count;
+    }
+    require(count == expected.size());
+    require(!readLineOfDay(memory.reader, fuzzDay).has_value());
+}
+
+// One of the ways of marking a block this processor has, picked by the input.
+void pickBlockMarking(std::size_t inputSize)
+{
+    std::vector<BlockMarking> ways;
+    for (BlockMarking way : {BlockMarking::plain, BlockMarking::sse2, BlockMarking::avx2, BlockMarking::avx512})
+        if (canMarkBlockWith(way))
+            ways.push_back(way);
+    require(chooseBlockMarking(ways[inputSize / 3 % ways.size()]));
+}
+
 void checkTosserScan(std::string_view bytes, Reading reading)
 {
     TosserTotals expected;
@@ -190,8 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     logs[2] = input;
 
     Reading reading = pickReading(size);
-    for (std::string_view log : logs)
+    pickBlockMarking(size);
+    for (std::string_view log : logs) {
         checkReadingAndCutting(log, reading);
+        checkLinesOfDay(log, reading);
+    }
     checkTosserScan(logs[0], reading);
     checkMailerScan(logs[1], reading, MailerLogVariant::line1);
     checkMailerScan(logs[2], reading, MailerLogVariant::line2);

@@ -1,6 +1,7 @@
 // Whatever lies in the log folder and wherever the output goes, the program ends,
 // says what it could not read or write, and counts exactly what the logs hold.
 #include "date_key.hpp"
+#include "lines_of_day.hpp"
 #include "log_file.hpp"
 #include "log_reader.hpp"
 #include "mailer_scan.hpp"
@@ -198,6 +199,40 @@ TEST(LogReading, AGrowingLogIsReadUpToItsSizeWhenOpened)
     closeLog(file);
     std::string firstRead = logLine(today(), "XEN ", "Incoming call at 14400 bps", "09:07:03", "\n");
     EXPECT_EQ(pieces, (std::vector<std::string>{firstRead, firstRead, halfWritten}));
+}
+
+TEST(LogReading, ALogThatShrinksWhileItIsReadEndsTheReadingCleanly)
+{
+    ScratchFolder folder;
+    std::string line = logLine(today(), "XEN ", "Incoming call at 14400 bps");
+    std::string bytes;
+    while (bytes.size() < 4 * 1024 * 1024)
+        bytes += line;
+    folder.write("XENIA1.LOG", bytes);
+    int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    LogHandle file;
+    ASSERT_TRUE(openLogAt(directory, "XENIA1.LOG", file));
+    ::close(directory);
+    LogReader log;
+    startLogReader(log, logHandleSource(file));
+    std::optional<std::string_view> first = readLineOfDay(log, testing::todayKey());
+    ASSERT_TRUE(first.has_value());
+    // Someone cuts the log short, to a few lines and then to nothing, while it is read.
+    ASSERT_EQ(::truncate((folder.path / "XENIA1.LOG").c_str(), 1000), 0);
+    std::vector<std::string> pieces{std::string(*first)};
+    while (std::optional<std::string_view> piece = readLineOfDay(log, testing::todayKey())) {
+        pieces.emplace_back(*piece);
+        if (pieces.size() == 10) {
+            ASSERT_EQ(::truncate((folder.path / "XENIA1.LOG").c_str(), 0), 0);
+        }
+    }
+    closeLog(file);
+    // What had been read in is handed on, line by line; a line cut off at the end is a piece
+    // of its own, and only the whole lines count for the day.
+    std::string whole = line.substr(0, line.size() - 2) + "\n";
+    EXPECT_LT(pieces.size(), bytes.size() / line.size());
+    for (const std::string& piece : pieces)
+        EXPECT_TRUE(piece == whole || (piece.size() >= 11 && whole.starts_with(piece))) << piece;
 }
 
 TEST(LogReading, AReadErrorEndsTheLogAndWhatWasReadStands)
