@@ -280,11 +280,12 @@ template<bool bitInstructions>
         const auto base = static_cast<std::uint32_t>(word * 64);
         const std::size_t inWord = countBits<bitInstructions>(bits);
         // The top bit keeps the count of trailing zeros from having to ask for an empty word.
-        for (std::size_t i = 0; i < 4; ++i) {
+        // Lines are mostly longer than 32 characters: two marks a word are written blindly.
+        for (std::size_t i = 0; i < 2; ++i) {
             into[count + i] = base + static_cast<std::uint32_t>(std::countr_zero(bits | std::uint64_t{1} << 63));
             bits &= bits - 1;
         }
-        for (std::size_t i = 4; i < inWord; ++i) {
+        for (std::size_t i = 2; i < inWord; ++i) {
             into[count + i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
             bits &= bits - 1;
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -95,6 +96,14 @@ inline std::size_t slotOf(char first, char second)
     return (static_cast<unsigned char>(first) + 3u * static_cast<unsigned char>(second)) & 0xFFu;
 }
 
+// The same from the message's first word where it holds them in order, else from the bytes.
+inline std::size_t slotOf(std::uint64_t head, const char* line)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return (head + 3u * (head >> 8)) & 0xFFu;
+    return slotOf(line[messageColumn], line[messageColumn + 1]);
+}
+
 struct RuleTables {
     std::array<PrefixTest, chargeRule + 1> tests;
     std::array<std::uint8_t, 256> bySlot{}; // 0 where no rule's prefix starts that way
@@ -155,7 +164,7 @@ void scanMailerLines(Output& out, LogReader& log, const DateKey& key, MailerLogV
                 return tagged & static_cast<std::uint32_t>(differences == 0) &
                        static_cast<std::uint32_t>(line.size() >= test.shortestLine);
             };
-            const std::size_t rule = tables.bySlot[slotOf(at[messageColumn], at[messageColumn + 1])];
+            const std::size_t rule = tables.bySlot[slotOf(head, at)];
             // Sums, not jumps: whether the rule holds is no guess left to the processor.
             const std::uint32_t holding = holds(tables.tests[rule]);
             counted[rule] += holding;

@@ -61,8 +61,12 @@ void writeProgressDot(Output& out)
 
 void writeProgressDots(Output& out, std::uint32_t count)
 {
-    for (; count > 0; --count)
-        writeProgressDot(out);
+    if (count == 0 || out.error != 0)
+        return;
+    out.pending.append(count, '.');
+    if (out.pending.size() >= flushThreshold ||
+        (out.isTerminal && monotonicMilliseconds() - out.lastFlushMilliseconds >= dotFlushInterval))
+        flushOutput(out);
 }
 
 bool flushOutput(Output& out)
