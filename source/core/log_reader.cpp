@@ -239,9 +239,10 @@ template<bool everyPiece, bool bitInstructions>
 // no line feed but perhaps its last byte; `whole` when the piece that reaches `limit` ends
 // there. Returns where it stopped: at `limit`, at a piece that is not whole, or where the
 // batch is full.
+// Out of the walk's loop, so that the loop keeps its few values in registers.
 template<bool everyPiece, bool bitInstructions>
-[[gnu::always_inline]] inline std::size_t takeSlowPieces(LogReader& log, std::size_t pos, std::size_t limit, bool whole,
-                                                        DayFilter filter)
+[[gnu::noinline]] std::size_t takeSlowPieces(LogReader& log, std::size_t pos, std::size_t limit, bool whole,
+                                             DayFilter filter)
 {
     if (whole && limit - pos <= longestPiece) { // the common case: a line that is one piece
         if (log.batchCount >= batchCapacity)
@@ -265,6 +266,24 @@ template<bool everyPiece, bool bitInstructions>
         pos = pieceEnd;
     }
     return pos;
+}
+
+// The pieces of a line of more than 254 characters that holds no stray carriage return:
+// they lie at fixed places. Returns where it stopped: at `lineEnd`, or where the batch is full.
+template<bool everyPiece>
+[[gnu::noinline]] std::size_t takeLongLine(LogReader& log, std::size_t pos, std::size_t lineEnd, DayFilter filter)
+{
+    char* data = log.buffer.data();
+    for (; pos < lineEnd; pos += longestPiece) {
+        if (log.batchCount >= batchCapacity)
+            return pos;
+        std::size_t size = std::min(longestPiece, lineEnd - pos);
+        if (pos + size == lineEnd)
+            data[lineEnd - 1] = '\n';
+        if (passes<everyPiece>(data + pos, size, filter))
+            log.batch[log.batchCount++] = std::string_view(data + pos, size);
+    }
+    return lineEnd;
 }
 
 // The positions of the marked bytes in `words` [first, last), bits below `from` left out,
@@ -385,18 +404,12 @@ template<bool everyPiece, bool bitInstructions>
                 batch[count] = std::string_view(piece, length);
                 count += passes<everyPiece>(piece, length, filter) ? std::size_t{1} : std::size_t{0};
             } else if (length > longestPiece) {
-                const std::size_t lineEnd = pos + length;
-                for (; pos < lineEnd; pos += longestPiece) {
-                    if (count >= batchCapacity) {
-                        log.batchCount = count;
-                        log.begin = pos;
-                        return;
-                    }
-                    std::size_t size = std::min(longestPiece, lineEnd - pos);
-                    if (pos + size == lineEnd)
-                        data[lineEnd - 1] = '\n';
-                    if (passes<everyPiece>(data + pos, size, filter))
-                        batch[count++] = std::string_view(data + pos, size);
+                log.batchCount = count;
+                std::size_t stop = takeLongLine<everyPiece>(log, pos, pos + length, filter);
+                count = log.batchCount;
+                if (stop < pos + length) {
+                    log.begin = stop;
+                    return;
                 }
             } else if (everyPiece) {
                 piece[length - 1] = '\n';
