@@ -2,7 +2,10 @@
 
 namespace kestrow {
 
-std::span<const std::string_view> readLinesOfDay(LogReader& log, const DateKey& key) { return readPieces(log, &key); }
+std::span<const std::string_view> readLinesOfDay(LogReader& log, const DateKey& key, const LineSieve* sieve)
+{
+    return readPieces(log, &key, sieve);
+}
 
 std::optional<std::string_view> readLineOfDay(LogReader& log, const DateKey& key)
 {

@@ -37,17 +37,47 @@ inline std::uint64_t loadWord(const char* at)
 struct DayFilter {
     std::uint64_t columns = 0;
     std::uint64_t mask = 0;
+    // The sieve's tag compared as one word (a mask of 0 lets every tag pass), its table of
+    // first characters (every one passes when there is no sieve).
+    std::uint32_t tag = 0;
+    std::uint32_t tagMask = 0;
+    const bool* messageStarts = nullptr;
 };
 
-DayFilter filterOf(const DateKey* day)
+constexpr std::array<bool, 256> everyCharacter = [] {
+    std::array<bool, 256> all{};
+    all.fill(true);
+    return all;
+}();
+
+DayFilter filterOf(const DateKey* day, const LineSieve* sieve)
 {
+    DayFilter filter;
+    filter.messageStarts = everyCharacter.data();
     if (day == nullptr)
-        return {};
+        return filter;
     char columns[8] = {};
     char mask[8] = {};
     std::memcpy(columns, day->text.data(), day->text.size());
     std::memset(mask, 0xFF, day->text.size());
-    return {loadWord(columns), loadWord(mask)};
+    filter.columns = loadWord(columns);
+    filter.mask = loadWord(mask);
+    if (sieve != nullptr) {
+        std::memcpy(&filter.tag, sieve->tag.data(), sizeof filter.tag);
+        filter.tagMask = ~std::uint32_t{0};
+        filter.messageStarts = sieve->messageStarts.data();
+    }
+    return filter;
+}
+
+// Whether a whole line shows what the sieve asks for; past a short line's end the bytes may
+// show anything, but such a line is no line the sieve is asked for anyway.
+inline bool sieved(const char* line, DayFilter filter)
+{
+    std::uint32_t tag;
+    std::memcpy(&tag, line + 18, sizeof tag);
+    return (static_cast<unsigned>(((tag ^ filter.tag) & filter.tagMask) == 0) &
+            static_cast<unsigned>(filter.messageStarts[static_cast<unsigned char>(line[23])])) != 0;
 }
 
 // The walk over a block is built twice: with the processor's bit counting instruction where
@@ -402,7 +432,8 @@ template<bool everyPiece, bool bitInstructions>
             if (length - shortestCutLine <= longestPiece - shortestCutLine) {
                 piece[length - 1] = '\n'; // onto the carriage return of a CR LF
                 batch[count] = std::string_view(piece, length);
-                count += passes<everyPiece>(piece, length, filter) ? std::size_t{1} : std::size_t{0};
+                count += static_cast<std::size_t>(passes<everyPiece>(piece, length, filter)) &
+                         static_cast<std::size_t>(everyPiece || sieved(piece, filter));
             } else if (length > longestPiece) {
                 log.batchCount = count;
                 std::size_t stop = takeLongLine<everyPiece>(log, pos, pos + length, filter);
@@ -488,9 +519,9 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
     log.batch.resize(batchCapacity + 1);
 }
 
-std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day)
+std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day, const LineSieve* sieve)
 {
-    const DayFilter filter = filterOf(day);
+    const DayFilter filter = filterOf(day, sieve);
     log.batchCount = 0;
     log.batchNext = 0;
     for (;;) {

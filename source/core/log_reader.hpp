@@ -4,6 +4,7 @@
 #include "system.hpp"
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -37,6 +38,13 @@ struct LogReader {
     std::size_t batchNext = 0; // for the one-at-a-time readers
 };
 
+// What every line a caller looks for shows besides its date: its tag at columns 18 to 21,
+// and at column 23 one of a few first characters of its message.
+struct LineSieve {
+    std::array<char, 4> tag{};
+    std::array<bool, 256> messageStarts{};
+};
+
 // The longest piece of a line handed on at once.
 constexpr std::size_t longestPiece = 254;
 constexpr std::size_t logBlockSize = 128 * 1024;
@@ -47,8 +55,13 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize = 
 
 // The next pieces of the log, in order: every piece when `day` is null, otherwise only the
 // pieces of 11 characters or more whose date columns hold the day's key. Empty at the end.
-// The views live until the next call; every piece ends with its line feed in its buffer.
-std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day);
+// The views live until the next call; every piece ends with its line feed in its buffer,
+// and the 64 bytes from a piece's start can be read (for compares of whole words).
+//
+// With a sieve, a line that stands whole in the block and does not show what the sieve asks
+// for may be left out (its pieces of 254 characters, and lines with stray carriage returns,
+// are handed on all the same).
+std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day, const LineSieve* sieve = nullptr);
 
 // The next piece, one at a time. The view lives until the next call.
 std::optional<std::string_view> readLogLine(LogReader& log);

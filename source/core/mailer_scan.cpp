@@ -124,6 +124,19 @@ RuleTables buildRuleTables()
     return tables;
 }
 
+// What a line that may count shows: the tag, and first in its message the first character of
+// a rule's prefix (or of the charge line's, on line 2).
+LineSieve eventLineSieve(bool lineTwo)
+{
+    LineSieve sieve;
+    sieve.tag = {'X', 'E', 'N', ' '};
+    for (const EventRule& rule : eventRules)
+        sieve.messageStarts[static_cast<unsigned char>(rule.comparedPrefix.front())] = true;
+    if (lineTwo)
+        sieve.messageStarts[static_cast<unsigned char>(chargePrefix.front())] = true;
+    return sieve;
+}
+
 const RuleTables& ruleTables()
 {
     static const RuleTables tables = buildRuleTables();
@@ -141,10 +154,11 @@ void scanMailerLines(Output& out, LogReader& log, const DateKey& key, MailerLogV
     std::array<std::uint32_t, chargeRule + 1> dotted{};
     for (std::size_t rule = 0; rule < eventRules.size(); ++rule)
         dotted[rule + 1] = (lineTwo ? eventRules[rule].dotOnLine2 : eventRules[rule].dotOnLine1) ? 1 : 0;
+    const LineSieve sieve = eventLineSieve(lineTwo);
     std::array<std::uint32_t, chargeRule + 1> counted{};
     std::uint32_t chargeSum = 0;
     while (true) {
-        std::span<const std::string_view> lines = readLinesOfDay(log, key);
+        std::span<const std::string_view> lines = readLinesOfDay(log, key, &sieve);
         if (lines.empty())
             break;
         std::uint32_t dots = 0;

@@ -48,8 +48,11 @@ std::uint32_t numberAt(std::string_view message, std::size_t at)
 
 void scanTosserLines(LogReader& log, const DateKey& key, TosserTotals& totals)
 {
+    LineSieve endLines; // what an End line shows
+    endLines.tag = {'S', 'Q', 'S', 'H'};
+    endLines.messageStarts['E'] = true;
     while (true) {
-        std::span<const std::string_view> lines = readLinesOfDay(log, key);
+        std::span<const std::string_view> lines = readLinesOfDay(log, key, &endLines);
         if (lines.empty())
             break;
         for (std::string_view line : lines) {
