@@ -269,10 +269,9 @@ template<bool everyPiece, bool bitInstructions>
 // no line feed but perhaps its last byte; `whole` when the piece that reaches `limit` ends
 // there. Returns where it stopped: at `limit`, at a piece that is not whole, or where the
 // batch is full.
-// Out of the walk's loop, so that the loop keeps its few values in registers.
 template<bool everyPiece, bool bitInstructions>
-[[gnu::noinline]] std::size_t takeSlowPieces(LogReader& log, std::size_t pos, std::size_t limit, bool whole,
-                                             DayFilter filter)
+[[gnu::always_inline]] inline std::size_t takeSlowPiecesInline(LogReader& log, std::size_t pos, std::size_t limit,
+                                                              bool whole, DayFilter filter)
 {
     if (whole && limit - pos <= longestPiece) { // the common case: a line that is one piece
         if (log.batchCount >= batchCapacity)
@@ -296,6 +295,35 @@ template<bool everyPiece, bool bitInstructions>
         pos = pieceEnd;
     }
     return pos;
+}
+
+// Out of the walk's loop, so that the loop keeps its few values in registers; built like the
+// walk, with and without the bit counting instruction.
+template<bool everyPiece>
+[[gnu::noinline]] std::size_t takeSlowPiecesPlainly(LogReader& log, std::size_t pos, std::size_t limit, bool whole,
+                                                    DayFilter filter)
+{
+    return takeSlowPiecesInline<everyPiece, false>(log, pos, limit, whole, filter);
+}
+
+#if defined(KESTROW_X86)
+template<bool everyPiece>
+[[gnu::noinline, gnu::target("popcnt,bmi")]] std::size_t
+takeSlowPiecesWithBitInstructions(LogReader& log, std::size_t pos, std::size_t limit, bool whole, DayFilter filter)
+{
+    return takeSlowPiecesInline<everyPiece, true>(log, pos, limit, whole, filter);
+}
+#endif
+
+template<bool everyPiece, bool bitInstructions>
+[[gnu::always_inline]] inline std::size_t takeSlowPieces(LogReader& log, std::size_t pos, std::size_t limit, bool whole,
+                                                        DayFilter filter)
+{
+#if defined(KESTROW_X86)
+    if constexpr (bitInstructions)
+        return takeSlowPiecesWithBitInstructions<everyPiece>(log, pos, limit, whole, filter);
+#endif
+    return takeSlowPiecesPlainly<everyPiece>(log, pos, limit, whole, filter);
 }
 
 // The pieces of a line of more than 254 characters that holds no stray carriage return:
