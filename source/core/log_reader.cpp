@@ -4,6 +4,7 @@
 #include "log_fields.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -93,7 +94,18 @@ template<bool bitInstructions>
     return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
 }
 
-// The position of the `nth` set bit (from 1), which is there: halves narrowed by their counts.
+// For each byte, the positions of its set bits in order.
+constexpr std::array<std::uint8_t, 256 * 8> nthBitOfByte = [] {
+    std::array<std::uint8_t, 256 * 8> table{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned bit = 0, nth = 0; bit < 8; ++bit)
+            if ((byte >> bit & 1) != 0)
+                table[byte * 8 + nth++] = static_cast<std::uint8_t>(bit);
+    return table;
+}();
+
+// The position of the `nth` set bit (from 1), which is there: halves narrowed by their counts,
+// then the byte's table.
 template<bool bitInstructions>
 [[gnu::always_inline]] inline std::size_t nthBit(std::uint64_t bits, std::size_t nth)
 {
@@ -106,9 +118,7 @@ template<bool bitInstructions>
             base += half;
         }
     }
-    for (; nth > 1; --nth)
-        bits &= bits - 1;
-    return base + static_cast<std::size_t>(std::countr_zero(bits));
+    return base + nthBitOfByte[(bits & 0xFF) * 8 + nth - 1];
 }
 
 // Words of marks, bit i of word w for byte 64 w + i.
