@@ -392,6 +392,24 @@ inline bool holdsCarriageReturn(std::uint64_t word)
     return ((x - ones) & ~x & (ones * 0x80)) != 0;
 }
 
+// Whether a line of one piece is surely of another day: its date columns, read past one
+// carriage return among its first 8 bytes, do not hold the day's key.
+inline bool isOtherDay(const char* line, DayFilter filter)
+{
+    const std::uint64_t ones = 0x0101010101010101u;
+    std::uint64_t first = loadWord(line);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t x = first ^ (ones * '\r');
+        std::uint64_t found = (x - ones) & ~x & (ones * 0x80);
+        // The bytes before the first carriage return, then those after it; 8 when there is none.
+        auto at = static_cast<unsigned>(std::countr_zero(found) / 8);
+        std::uint64_t before = ~((~std::uint64_t{0} << (4 * at)) << (4 * at));
+        std::uint64_t without = (first & before) | (loadWord(line + 1) & ~before);
+        return !holdsCarriageReturn(without) && (((without >> 16) ^ filter.columns) & filter.mask) != 0;
+    }
+    return !holdsCarriageReturn(first) && ((loadWord(line + 2) ^ filter.columns) & filter.mask) != 0;
+}
+
 // Hands on the pieces of the marked block from log.begin until the batch is full or the
 // unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
 //
@@ -447,8 +465,7 @@ template<bool everyPiece, bool bitInstructions>
             const std::size_t lineFeed = lineFeeds[next];
             if (lineFeed > nextStray) {
                 const bool passedOver = !everyPiece && lineFeed + 1 - pos <= longestPiece &&
-                                        !holdsCarriageReturn(loadWord(data + pos)) &&
-                                        ((loadWord(data + pos + 2) ^ filter.columns) & filter.mask) != 0;
+                                        isOtherDay(data + pos, filter);
                 if (!passedOver) {
                     log.batchCount = count;
                     std::size_t stop = takeSlowPieces<everyPiece, bitInstructions>(log, pos, lineFeed + 1, true, filter);
