@@ -31,6 +31,13 @@ inline bool storeWord(BlockMarks marks, std::size_t word, std::uint64_t lineFeed
     return true;
 }
 
+// Bit i set when byte i + 1 is a line feed: the word's own line feeds moved down one, and
+// the first byte of the next chunk.
+inline std::uint64_t lineFeedsAfter(std::uint64_t lineFeeds, const char* chunk)
+{
+    return lineFeeds >> 1 | std::uint64_t{chunk[64] == '\n'} << 63;
+}
+
 std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks)
 {
     std::size_t end = size;
@@ -71,8 +78,9 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks)
     std::size_t end = size;
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
-        if (storeWord(marks, word, equalBits64Sse2(chunk, lineFeed), equalBits64Sse2(chunk, carriageReturn),
-                      equalBits64Sse2(chunk + 1, lineFeed), equalBits64Sse2(chunk, endMark), size, end))
+        const std::uint64_t lineFeeds = equalBits64Sse2(chunk, lineFeed);
+        if (storeWord(marks, word, lineFeeds, equalBits64Sse2(chunk, carriageReturn), lineFeedsAfter(lineFeeds, chunk),
+                      equalBits64Sse2(chunk, endMark), size, end))
             break;
     }
     return end;
@@ -97,8 +105,9 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks)
     std::size_t end = size;
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
-        if (storeWord(marks, word, equalBits64Avx2(chunk, lineFeed), equalBits64Avx2(chunk, carriageReturn),
-                      equalBits64Avx2(chunk + 1, lineFeed), equalBits64Avx2(chunk, endMark), size, end))
+        const std::uint64_t lineFeeds = equalBits64Avx2(chunk, lineFeed);
+        if (storeWord(marks, word, lineFeeds, equalBits64Avx2(chunk, carriageReturn), lineFeedsAfter(lineFeeds, chunk),
+                      equalBits64Avx2(chunk, endMark), size, end))
             break;
     }
     return end;
@@ -113,10 +122,9 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks)
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
         __m512i bytes = _mm512_loadu_si512(chunk);
-        __m512i nextBytes = _mm512_loadu_si512(chunk + 1);
-        if (storeWord(marks, word, _mm512_cmpeq_epi8_mask(bytes, lineFeed),
-                      _mm512_cmpeq_epi8_mask(bytes, carriageReturn), _mm512_cmpeq_epi8_mask(nextBytes, lineFeed),
-                      _mm512_cmpeq_epi8_mask(bytes, endMark), size, end))
+        const std::uint64_t lineFeeds = _mm512_cmpeq_epi8_mask(bytes, lineFeed);
+        if (storeWord(marks, word, lineFeeds, _mm512_cmpeq_epi8_mask(bytes, carriageReturn),
+                      lineFeedsAfter(lineFeeds, chunk), _mm512_cmpeq_epi8_mask(bytes, endMark), size, end))
             break;
     }
     return end;
