@@ -53,7 +53,7 @@ void readEveryLine(benchmark::State& state)
 }
 BENCHMARK(readEveryLine);
 
-// Other days' lines passed over chunk by chunk.
+// Other days' lines passed over by one compare of their date columns each.
 void readLinesOfDay(benchmark::State& state)
 {
     std::size_t taken = 0;

@@ -268,10 +268,13 @@ template<bool everyPiece, bool bitInstructions>
         length = (to - from) - countMarked<bitInstructions>(log.carriageReturns.data(), from, to);
     if (length == 0 || (!everyPiece && length < shortestCutLine))
         return;
+    // Every byte is written, and kept by not moving on past a carriage return: no jump to guess.
     std::size_t into = to;
-    for (std::size_t at = to; at > from; --at)
-        if (data[at - 1] != '\r')
-            data[--into] = data[at - 1];
+    for (std::size_t at = to; at > from; --at) {
+        const char byte = data[at - 1];
+        data[into - 1] = byte;
+        into -= byte != '\r' ? 1 : 0;
+    }
     log.batch[log.batchCount++] = std::string_view(data + into, length);
 }
 
