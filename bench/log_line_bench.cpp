@@ -1,6 +1,8 @@
 // Microbenchmarks of the line reader over a mailer log held in memory:
 //   build/dev/bench/kestrow_microbench
-#include "log_line.hpp"
+#include "lines_of_day.hpp"
+#include "log_fields.hpp"
+#include "memory_source.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -42,11 +44,9 @@ void readEveryLine(benchmark::State& state)
 {
     std::size_t taken = 0;
     for (auto _ : state) {
-        kestrow::LogFile log;
-        kestrow::openLogMemory(log, mailerLog());
-        while (std::optional<std::string_view> line = kestrow::readLogLine(log))
+        kestrow::testing::MemoryLog log(mailerLog());
+        while (std::optional<std::string_view> line = kestrow::readLogLine(log.reader))
             taken += kestrow::isLineOfDay(*line, today) ? 1u : 0u;
-        kestrow::closeLogFile(log);
     }
     benchmark::DoNotOptimize(taken);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mailerLog().size()));
@@ -58,11 +58,9 @@ void readLinesOfDay(benchmark::State& state)
 {
     std::size_t taken = 0;
     for (auto _ : state) {
-        kestrow::LogFile log;
-        kestrow::openLogMemory(log, mailerLog());
-        while (kestrow::readLineOfDay(log, today))
+        kestrow::testing::MemoryLog log(mailerLog());
+        while (kestrow::readLineOfDay(log.reader, today))
             ++taken;
-        kestrow::closeLogFile(log);
     }
     benchmark::DoNotOptimize(taken);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mailerLog().size()));

@@ -4,7 +4,9 @@
 // Input: the tosser log, a record separator byte (30), the mailer log of line 1,
 // another separator, the mailer log of line 2 (which may hold further separators).
 #include "date_key.hpp"
-#include "log_line.hpp"
+#include "log_fields.hpp"
+#include "log_reader.hpp"
+#include "memory_source.hpp"
 #include "mailer_scan.hpp"
 #include "tosser_scan.hpp"
 
@@ -100,8 +102,8 @@ bool within(std::string_view part, std::string_view whole)
 void checkReadingAndCutting(std::string_view bytes, Reading reading)
 {
     std::vector<std::string> expected = plainPieces(bytes);
-    LogFile log;
-    openLogMemory(log, bytes, reading.chunk, reading.bufferSize);
+    testing::MemoryLog memory(bytes, reading.chunk, reading.bufferSize);
+    LogReader& log = memory.reader;
     std::size_t count = 0;
     while (std::optional<std::string_view> line = readLogLine(log)) {
         require(count < expected.size() && *line == expected[count]);
@@ -116,7 +118,6 @@ void checkReadingAndCutting(std::string_view bytes, Reading reading)
     }
     require(count == expected.size());
     require(!readLogLine(log).has_value()); // the end stays the end
-    closeLogFile(log);
 }
 
 void checkTosserScan(std::string_view bytes, Reading reading)
@@ -130,10 +131,8 @@ void checkTosserScan(std::string_view bytes, Reading reading)
         expected.inMessages += plainNumberAfter(message, "Toss=");
     }
     TosserTotals totals;
-    LogFile log;
-    openLogMemory(log, bytes, reading.chunk, reading.bufferSize);
-    scanTosserLines(log, fuzzDay, totals);
-    closeLogFile(log);
+    testing::MemoryLog log(bytes, reading.chunk, reading.bufferSize);
+    scanTosserLines(log.reader, fuzzDay, totals);
     require(totals.inMessages == expected.inMessages && totals.outMessages == expected.outMessages);
 }
 
@@ -165,10 +164,8 @@ void checkMailerScan(std::string_view bytes, Reading reading, MailerLogVariant v
     LineTotals totals;
     const std::int32_t untouched = 0x5A5A5A5A;
     std::int32_t units = untouched;
-    LogFile log;
-    openLogMemory(log, bytes, reading.chunk, reading.bufferSize);
-    scanMailerLines(out, log, fuzzDay, variant, totals, units);
-    closeLogFile(log);
+    testing::MemoryLog log(bytes, reading.chunk, reading.bufferSize);
+    scanMailerLines(out, log.reader, fuzzDay, variant, totals, units);
     require(flushOutput(out));
 
     std::array<std::int32_t, 6> counted{totals.inCalls, totals.inRequests, totals.outCalls,

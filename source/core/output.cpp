@@ -1,0 +1,76 @@
+#include "output.hpp"
+
+#include "system.hpp"
+
+#include <array>
+#include <charconv>
+
+namespace kestrow {
+
+namespace {
+
+constexpr std::size_t flushThreshold = 8192;
+constexpr std::int64_t dotFlushInterval = 40; // ms: smooth to the eye, rare for the kernel
+
+template<typename Number>
+void writeNumber(Output& out, Number value)
+{
+    std::array<char, 16> digits{};
+    auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    writeText(out, std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
+}
+
+} // namespace
+
+Output captureOutput(std::string& bytes)
+{
+    Output out;
+    out.capture = &bytes;
+    return out;
+}
+
+Output standardOutput()
+{
+    OutputTraits traits = inspectStandardOutput();
+    Output out;
+    out.error = traits.error;
+    out.isTerminal = traits.terminal;
+    out.pending.reserve(flushThreshold);
+    return out;
+}
+
+void writeText(Output& out, std::string_view text)
+{
+    if (out.error != 0)
+        return;
+    out.pending.append(text);
+    if (out.pending.size() >= flushThreshold)
+        flushOutput(out);
+}
+
+void writeUnsigned(Output& out, std::uint32_t value) { writeNumber(out, value); }
+
+void writeSigned(Output& out, std::int32_t value) { writeNumber(out, value); }
+
+void writeProgressDot(Output& out)
+{
+    writeText(out, ".");
+    if (out.isTerminal && monotonicMilliseconds() - out.lastFlushMilliseconds >= dotFlushInterval)
+        flushOutput(out);
+}
+
+bool flushOutput(Output& out)
+{
+    if (out.error == 0 && !out.pending.empty()) {
+        if (out.capture != nullptr)
+            out.capture->append(out.pending);
+        else
+            writeStandardOutput(out.pending, out.error);
+    }
+    out.pending.clear();
+    if (out.isTerminal)
+        out.lastFlushMilliseconds = monotonicMilliseconds();
+    return out.error == 0;
+}
+
+} // namespace kestrow

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrow {
+
+// Everything the program shows goes through one buffered sink, so the order of
+// writes is kept while a pipe or file gets few system calls.
+struct Output {
+    bool isTerminal = false;
+    std::string* capture = nullptr; // when set, bytes are collected here instead of shown
+    std::string pending;
+    int error = 0; // the system's code for the first write that failed; later writes are dropped
+    std::int64_t lastFlushMilliseconds = 0;
+};
+
+// The sink tests use: nothing reaches standard output.
+Output captureOutput(std::string& bytes);
+
+// Standard output, as the run found it.
+Output standardOutput();
+
+void writeText(Output& out, std::string_view text);
+void writeUnsigned(Output& out, std::uint32_t value);
+void writeSigned(Output& out, std::int32_t value);
+
+// On a terminal the dots show while a log is read, yet without a system call per dot.
+void writeProgressDot(Output& out);
+
+// Returns false once any write has failed.
+bool flushOutput(Output& out);
+
+} // namespace kestrow

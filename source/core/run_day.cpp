@@ -1,0 +1,76 @@
+#include "run_day.hpp"
+
+#include "date_key.hpp"
+#include "day_report.hpp"
+#include "mailer_scan.hpp"
+#include "system.hpp"
+#include "tosser_scan.hpp"
+
+namespace kestrow {
+
+namespace {
+
+// Ends the run when standard output could not be written.
+constexpr int outputFailureStatus = 2;
+
+bool nothingHappened(const DayTotals& totals)
+{
+    return totals.tosser.inMessages == 0 && totals.line1.inCalls == 0 && totals.line2.inCalls == 0;
+}
+
+int endAfterOutputFailure(const Output& out)
+{
+    reportOutputFailure(out.error);
+    return outputFailureStatus;
+}
+
+int runSteps()
+{
+    Output out = standardOutput();
+    writeText(out, "Kestrow 0.60\xE1\n");
+    writeText(out, "Scanne und verarbeite LOGS \n");
+    flushOutput(out);
+
+    DateKey key = buildDateKey();
+    DayTotals totals;
+    scanTosserLog(out, key, totals.tosser);
+    flushOutput(out);
+    scanMailerLog(out, key, MailerLogVariant::line1, totals.line1, totals.units);
+    flushOutput(out);
+    scanMailerLog(out, key, MailerLogVariant::line2, totals.line2, totals.units);
+    flushOutput(out);
+
+    if (nothingHappened(totals)) {
+        writeText(out, "Entweder war heute nix los , oder es sind keine LOGS da!");
+        return flushOutput(out) ? 1 : endAfterOutputFailure(out);
+    }
+    writeDayReport(out, key, totals);
+    if (!flushOutput(out))
+        return endAfterOutputFailure(out);
+    int keyCode = waitForKey(out);
+    if (!flushOutput(out))
+        return endAfterOutputFailure(out);
+    return keyCode;
+}
+
+} // namespace
+
+int waitForKey(Output& out)
+{
+    int key = readKey();
+    if (key >= 32 && key != 127) {
+        char echo = static_cast<char>(key);
+        writeText(out, std::string_view(&echo, 1));
+    }
+    return key;
+}
+
+int runDay()
+{
+    beginRun();
+    int status = runSteps();
+    endRun();
+    return status;
+}
+
+} // namespace kestrow

@@ -1,0 +1,175 @@
+#include "code_page.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace kestrow {
+namespace {
+
+using testing::logLine;
+using testing::runOnTerminal;
+using testing::ScratchFolder;
+using testing::TerminalRun;
+using testing::TerminalScript;
+
+std::string today() { return std::string(testing::todayKey().view()); }
+
+// A day with one tossed message and one incoming call on line 1 (one progress dot).
+void writeBusyDay(const ScratchFolder& folder)
+{
+    folder.write("SQUISH.LOG", logLine(today(), "SQSH", "End.  Toss=1, sent=0"));
+    folder.write("XENIA1.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
+    folder.write("XENIA2.LOG", "");
+}
+
+// The terminal turns each line feed the program writes into CR LF.
+const std::string reportEnd = "            \t  * Units   : 0\r\n";
+
+TEST(Terminal, ReportStartsAtTheTopOfAClearedScreenInTheTerminalsEncoding)
+{
+    ScratchFolder folder;
+    writeBusyDay(folder);
+    struct Case {
+        std::string locale;
+        std::string sharpS; // how the program's byte 0xE1 reaches the terminal
+    };
+    const std::vector<Case> cases = {{"C.UTF-8", "\xC3\x9F"}, {"C", "\xE1"}};
+    for (const Case& c : cases) {
+        TerminalScript script;
+        script.locale = c.locale;
+        script.typedAtKeyWait = "A";
+        TerminalRun run = runOnTerminal(folder.path, script);
+        ASSERT_FALSE(run.timedOut) << c.locale << run.screen;
+        std::string expectedStart = "Kestrow 0.60" + c.sharpS + "\r\nScanne und verarbeite LOGS \r\n." +
+                                    "\033[2J\033[H\r\nKSTRW - Kestrow - v0.60" + c.sharpS +
+                                    "\r\n\r\n*** actual date: " + today() + "   *** actual time ";
+        EXPECT_EQ(run.screen.substr(0, expectedStart.size()), expectedStart) << c.locale;
+        EXPECT_TRUE(run.screen.ends_with(reportEnd + "A")) << c.locale << run.screen;
+        EXPECT_EQ(run.exitStatus, 65) << c.locale;
+    }
+}
+
+TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
+{
+    ScratchFolder folder;
+    writeBusyDay(folder);
+    struct Case {
+        std::string locale;
+        std::string typed;
+        int status;
+        std::string echoed;
+    };
+    const std::vector<Case> cases = {
+        {"C.UTF-8", "A", 65, "A"},
+        {"C.UTF-8", "\r", 13, ""},
+        {"C.UTF-8", "\n", 13, ""},
+        {"C.UTF-8", "\x7f", 8, ""},
+        {"C.UTF-8", "\b", 8, ""},
+        {"C.UTF-8", "\t", 9, ""},
+        {"C.UTF-8", "\x1b", 27, ""},
+        {"C.UTF-8", "\x03", 3, ""},
+        {"C.UTF-8", "\x1a", 26, ""},
+        {"C.UTF-8", "\x1c", 28, ""},
+        {"C.UTF-8", "\x13", 19, ""},
+        {"C.UTF-8", "\x16", 22, ""},
+        {"C.UTF-8", "\x1b[A", 0, ""},       // Up
+        {"C.UTF-8", "\x1b[1;5D", 0, ""},    // Ctrl+Left
+        {"C.UTF-8", "\x1b[15~", 0, ""},     // F5
+        {"C.UTF-8", "\x1bOP", 0, ""},       // F1
+        {"C.UTF-8", "\x1b[[A", 0, ""},      // F1 on the Linux console
+        {"C.UTF-8", "\x1bx", 0, ""},        // Alt+x
+        {"C.UTF-8", "\x1b\x1b[A", 0, ""},   // Alt+Up
+        {"C.UTF-8", "\x1b\xC3\xA4", 0, ""}, // Alt+ä
+        {"C.UTF-8", "\xC3\xA4", 132, "\xC3\xA4"},
+        {"C.UTF-8", "\xC3\xA9", 130, "\xC3\xA9"},
+        {"C.UTF-8", "\xC3\x9F", 225, "\xC3\x9F"},
+        {"C.UTF-8", "\xE2\x82\xAC", 0, ""}, // the euro sign: not in code page 437
+        {"C", "\x84", 132, "\x84"},
+        {"C", "\x1b[B", 0, ""},
+    };
+    for (const Case& c : cases) {
+        TerminalScript script;
+        script.locale = c.locale;
+        script.typedAtKeyWait = c.typed;
+        TerminalRun run = runOnTerminal(folder.path, script);
+        ASSERT_FALSE(run.timedOut) << c.typed << run.screen;
+        EXPECT_EQ(run.exitStatus, c.status) << c.typed;
+        EXPECT_TRUE(run.screen.ends_with(reportEnd + c.echoed)) << c.typed << run.screen;
+        EXPECT_EQ(run.unreadInput, "") << c.typed;
+        EXPECT_TRUE(run.settingsKept) << c.typed;
+    }
+}
+
+TEST(Terminal, KeyTypedWhileTheLogsWereReadIsTheOneTaken)
+{
+    ScratchFolder folder;
+    writeBusyDay(folder);
+    TerminalScript script;
+    script.typedAhead = "BC";
+    TerminalRun run = runOnTerminal(folder.path, script);
+    ASSERT_FALSE(run.timedOut) << run.screen;
+    EXPECT_EQ(run.exitStatus, 66);
+    EXPECT_TRUE(run.screen.ends_with(reportEnd + "B")) << run.screen;
+    EXPECT_EQ(run.unreadInput, "C"); // the next key stays for whoever reads next
+    EXPECT_TRUE(run.settingsKept);
+}
+
+TEST(Terminal, TheKeyIsAwaitedOnATerminalLeftNonBlocking)
+{
+    ScratchFolder folder;
+    writeBusyDay(folder);
+    TerminalScript script;
+    script.nonBlocking = true;
+    script.typedAtKeyWait = "A";
+    TerminalRun run = runOnTerminal(folder.path, script);
+    ASSERT_FALSE(run.timedOut) << run.screen;
+    EXPECT_EQ(run.exitStatus, 65);
+    EXPECT_TRUE(run.screen.ends_with(reportEnd + "A")) << run.screen;
+    EXPECT_TRUE(run.settingsKept);
+}
+
+TEST(Terminal, SettingsComeBackWhenASignalEndsTheWait)
+{
+    ScratchFolder folder;
+    writeBusyDay(folder);
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+        TerminalScript script;
+        script.signalAtKeyWait = signalNumber;
+        TerminalRun run = runOnTerminal(folder.path, script);
+        ASSERT_FALSE(run.timedOut) << signalNumber << run.screen;
+        EXPECT_EQ(run.signal, signalNumber);
+        EXPECT_TRUE(run.settingsKept) << signalNumber;
+    }
+}
+
+TEST(Terminal, NothingToReportLeavesTheTerminalAlone)
+{
+    ScratchFolder folder;
+    TerminalScript script;
+    script.typedAhead = "A";
+    TerminalRun run = runOnTerminal(folder.path, script);
+    ASSERT_FALSE(run.timedOut) << run.screen;
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(run.screen.ends_with("Entweder war heute nix los , oder es sind keine LOGS da!")) << run.screen;
+    EXPECT_EQ(run.screen.find('\033'), std::string::npos);
+    EXPECT_EQ(run.unreadInput, "A");
+    EXPECT_TRUE(run.settingsKept);
+}
+
+TEST(CodePage437, EveryCharacterGoesToUtf8AndBack)
+{
+    for (int code = 1; code < 256; ++code) {
+        char byte = static_cast<char>(code);
+        std::string utf8 = cp437ToUtf8(std::string_view(&byte, 1));
+        EXPECT_EQ(utf8ToCp437(utf8), code) << code;
+    }
+    EXPECT_EQ(cp437ToUtf8("Kestrow 0.60\xE1\n\033[2J"), "Kestrow 0.60\xC3\x9F\n\033[2J");
+    EXPECT_EQ(cp437ToUtf8("v0.60\xE1 \x84\x94\x81"), "v0.60\xC3\x9F \xC3\xA4\xC3\xB6\xC3\xBC");
+    EXPECT_EQ(utf8ToCp437("ab"), 0);
+    EXPECT_EQ(utf8ToCp437("\xC3"), 0);
+}
+
+} // namespace
+} // namespace kestrow

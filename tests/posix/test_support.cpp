@@ -1,0 +1,286 @@
+#include "test_support.hpp"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+extern char** environ;
+
+namespace kestrow::testing {
+
+namespace {
+
+// Reads until the end of input, or until a descriptor that does not block has nothing more.
+void readAllThereIs(int fd, std::string& into)
+{
+    std::array<char, 65536> chunk{};
+    for (;;) {
+        ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        into.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace
+
+ScratchFile::ScratchFile(std::string_view bytes)
+{
+    file = std::tmpfile();
+    if (file == nullptr)
+        throw std::runtime_error("tmpfile failed");
+    if (!bytes.empty() && ::write(fd(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        throw std::runtime_error("write failed");
+    ::lseek(fd(), 0, SEEK_SET);
+}
+
+ScratchFile::~ScratchFile() { std::fclose(file); }
+
+int ScratchFile::fd() const { return ::fileno(file); }
+
+off_t ScratchFile::offset() const { return ::lseek(fd(), 0, SEEK_CUR); }
+
+std::string ScratchFile::contents() const
+{
+    std::string bytes;
+    std::array<char, 65536> chunk{};
+    ssize_t got = 0;
+    while ((got = ::pread(fd(), chunk.data(), chunk.size(), static_cast<off_t>(bytes.size()))) > 0)
+        bytes.append(chunk.data(), static_cast<std::size_t>(got));
+    return bytes;
+}
+
+namespace {
+
+constexpr int cannotDropRoot = 122;
+constexpr unsigned hangGuardSeconds = 120;
+
+} // namespace
+
+ProgramRun launch(const std::filesystem::path& folder, const Launch& how)
+{
+    // Executed through a descriptor, so that an unprivileged child needs no search
+    // right on the folders above the build tree.
+    int program = ::open(KESTROW_PROGRAM, O_RDONLY | O_CLOEXEC);
+    if (program < 0)
+        throw std::runtime_error("cannot open the program");
+    int collected[2] = {-1, -1};
+    if (how.collectOutput && ::pipe2(collected, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    int output = how.collectOutput ? collected[1] : how.output;
+    ScratchFile err;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(hangGuardSeconds);
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(120);
+        if (how.input >= 0)
+            ::dup2(how.input, STDIN_FILENO);
+        else
+            ::close(STDIN_FILENO);
+        if (output >= 0)
+            ::dup2(output, STDOUT_FILENO);
+        else
+            ::close(STDOUT_FILENO);
+        ::dup2(err.fd(), STDERR_FILENO);
+        if (how.ignoreBrokenPipe)
+            std::signal(SIGPIPE, SIG_IGN);
+        if (how.blockBrokenPipe) {
+            sigset_t brokenPipe;
+            sigemptyset(&brokenPipe);
+            sigaddset(&brokenPipe, SIGPIPE);
+            ::sigprocmask(SIG_BLOCK, &brokenPipe, nullptr);
+        }
+        if (how.withoutRootRights && ::geteuid() == 0) {
+            const gid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(cannotDropRoot);
+        }
+        char* arguments[] = {const_cast<char*>("kestrow"), nullptr};
+        ::fexecve(program, arguments, environ);
+        ::_exit(121);
+    }
+    ::close(program);
+    ProgramRun run;
+    if (how.collectOutput) {
+        ::close(collected[1]);
+        readAllThereIs(collected[0], run.out);
+        ::close(collected[0]);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    if (WIFEXITED(status))
+        run.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    run.peakKilobytes = usage.ru_maxrss;
+    run.err = err.contents();
+    run.rootRightsKept = run.exitStatus == cannotDropRoot;
+    return run;
+}
+
+ProgramRun runProgram(const std::filesystem::path& folder, const std::string* input)
+{
+    std::optional<ScratchFile> typed;
+    if (input != nullptr)
+        typed.emplace(*input);
+    return launch(folder, {.input = typed ? typed->fd() : -1, .collectOutput = true});
+}
+
+namespace {
+
+constexpr auto terminalRunLimit = std::chrono::seconds(20);
+
+bool sameSettings(const termios& before, const termios& after)
+{
+    return before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
+           before.c_cflag == after.c_cflag && before.c_lflag == after.c_lflag &&
+           before.c_line == after.c_line && std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0 &&
+           ::cfgetispeed(&before) == ::cfgetispeed(&after) && ::cfgetospeed(&before) == ::cfgetospeed(&after);
+}
+
+bool inKeyMode(int terminal)
+{
+    termios settings{};
+    return ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ICANON) == 0;
+}
+
+void writeTyped(int master, const std::string& typed)
+{
+    if (!typed.empty() && ::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+        throw std::runtime_error("typing into the terminal failed");
+}
+
+// The program's environment: the tests' own (sanitizer options pass through), with the
+// locale and the terminal type set for this run.
+std::vector<std::string> terminalEnvironment(const std::string& locale)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view variable = *entry;
+        if (!variable.starts_with("LANG=") && !variable.starts_with("LC_") && !variable.starts_with("TERM="))
+            environment.emplace_back(variable);
+    }
+    environment.push_back("LANG=" + locale);
+    environment.push_back("LC_ALL=" + locale);
+    environment.emplace_back("TERM=xterm");
+    return environment;
+}
+
+} // namespace
+
+TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScript& script)
+{
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+        throw std::runtime_error("openpty failed");
+
+    // Settings a program could not guess: putting back defaults instead of what it found fails.
+    termios before{};
+    ::tcgetattr(slave, &before);
+    before.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    before.c_cc[VMIN] = 3;
+    before.c_cc[VTIME] = 2;
+    ::tcsetattr(slave, TCSANOW, &before);
+    ::tcgetattr(slave, &before);
+
+    std::vector<std::string> environment = terminalEnvironment(script.locale);
+    std::vector<char*> environmentPointers;
+    for (std::string& variable : environment)
+        environmentPointers.push_back(variable.data());
+    environmentPointers.push_back(nullptr);
+    std::string programName = "kestrow";
+    std::array<char*, 2> arguments{programName.data(), nullptr};
+
+    writeTyped(master, script.typedAhead);
+    if (script.nonBlocking)
+        ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
+
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore); // SIGQUIT must not leave a core file behind
+        // A shell starts background jobs with these ignored; a user at a terminal has them.
+        for (int signalNumber : {SIGINT, SIGQUIT})
+            std::signal(signalNumber, SIG_DFL);
+        if (::chdir(folder.c_str()) != 0 || ::login_tty(slave) != 0)
+            ::_exit(120);
+        ::execve(KESTROW_PROGRAM, arguments.data(), environmentPointers.data());
+        ::_exit(121);
+    }
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+
+    TerminalRun run;
+    int status = 0;
+    bool atKeyWait = false;
+    auto deadline = std::chrono::steady_clock::now() + terminalRunLimit;
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    for (;;) {
+        pollfd request{master, POLLIN, 0};
+        if (::poll(&request, 1, 10) > 0 && (request.revents & POLLIN) != 0)
+            readAllThereIs(master, run.screen);
+        if (::waitpid(child, &status, WNOHANG) == child)
+            break;
+        if (!atKeyWait && inKeyMode(slave)) {
+            atKeyWait = true;
+            writeTyped(master, script.typedAtKeyWait);
+            if (script.signalAtKeyWait != 0)
+                ::kill(child, script.signalAtKeyWait);
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            run.timedOut = true;
+            break;
+        }
+    }
+    readAllThereIs(master, run.screen);
+    if (WIFEXITED(status))
+        run.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+
+    termios after{};
+    ::tcgetattr(slave, &after);
+    run.settingsKept = sameSettings(before, after);
+
+    // Whatever the program left unread, line or not.
+    termios drain = after;
+    ::cfmakeraw(&drain);
+    drain.c_cc[VMIN] = 0;
+    drain.c_cc[VTIME] = 0;
+    ::tcsetattr(slave, TCSANOW, &drain);
+    readAllThereIs(slave, run.unreadInput);
+
+    ::close(slave);
+    ::close(master);
+    return run;
+}
+
+} // namespace kestrow::testing

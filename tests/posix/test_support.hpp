@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core_support.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace kestrow::testing {
+
+// An unnamed file that goes away with the test.
+struct ScratchFile {
+    explicit ScratchFile(std::string_view bytes = "");
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    [[nodiscard]] int fd() const;
+    [[nodiscard]] off_t offset() const;
+    [[nodiscard]] std::string contents() const;
+
+    std::FILE* file = nullptr;
+};
+
+// How the program's descriptors are set up.
+struct Launch {
+    int input = -1;  // standard input; -1 leaves it closed
+    int output = -1; // standard output; -1 leaves it closed
+    bool ignoreBrokenPipe = false;
+    bool blockBrokenPipe = false;
+    bool withoutRootRights = false; // so that file permissions hold even when the tests run as root
+    bool collectOutput = false;     // standard output into ProgramRun::out, in place of `output`
+};
+
+struct ProgramRun {
+    std::string out;
+    std::string err;
+    int exitStatus = -1; // -1 when it did not exit normally
+    int signal = 0;
+    long peakKilobytes = 0;
+    bool rootRightsKept = false; // the test could not drop root rights here
+};
+
+// Runs the built program in a folder; a program that hangs is killed and the test fails.
+ProgramRun launch(const std::filesystem::path& folder, const Launch& how);
+
+// The common case: the given bytes on standard input (closed when input is null),
+// standard output collected.
+ProgramRun runProgram(const std::filesystem::path& folder, const std::string* input);
+
+// How a run on a terminal is driven. "Waits for its key" is seen by the terminal leaving
+// line mode, so keys typed then are read in the program's key mode.
+struct TerminalScript {
+    std::string locale = "C.UTF-8";
+    std::string typedAhead;     // typed before the program starts
+    std::string typedAtKeyWait; // typed once the program waits for its key
+    int signalAtKeyWait = 0;    // sent once the program waits for its key
+    bool nonBlocking = false;   // the terminal is handed over non-blocking, as a crashed program may leave it
+};
+
+struct TerminalRun {
+    std::string screen;      // every byte the program (and the terminal's own echo) showed
+    std::string unreadInput; // typed bytes still waiting in the terminal after the run
+    int exitStatus = -1;     // -1 when it did not exit normally
+    int signal = 0;
+    bool timedOut = false;   // killed after waiting too long
+    bool settingsKept = false; // the terminal's settings after the run equal those before it
+};
+
+// Runs the built program in a folder on a pseudo-terminal of 80 by 25 characters, with the
+// locale set for it alone. Bounded in time: a program that hangs is killed.
+TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScript& script);
+
+} // namespace kestrow::testing
