@@ -1,4 +1,4 @@
-#include "core/system.hpp"
+#include "system.hpp"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "core/system.hpp"
+#include "system.hpp"
 
 #include "code_page_437.hpp"
 
@@ -115,7 +115,7 @@ std::string_view describeWriteError(int error)
         return "die Standardausgabe ist nicht zum Schreiben offen";
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
-        return "der Leser der Ausgabe ist fort";
+        return "niemand liest sie mehr";
     default:
         return "Schreibfehler";
     }
@@ -153,8 +153,7 @@ bool writeStandardOutput(std::string_view text, int& error)
     return writeConsoleWithoutEscapes(output, text, error);
 }
 
-// Windows has no signal for a reader that has gone: the program says so like any other
-// failure and ends with status 2.
+// Windows has no signal for a reader that has gone: that is said like any other failure.
 void reportOutputFailure(int error)
 {
     std::string sentence = "Kestrow konnte die Ausgabe nicht schreiben: ";
