@@ -88,7 +88,9 @@ def main():
             ("q typed while the logs were read", {"typed_ahead": b"q"}, 113),
         ]
         for name, typing, expected in cases:
+            began = time.monotonic()
             status, screen = run_on_terminal(wine, program, folder, **typing)
+            print("%s: status %s after %.2f s" % (name, status, time.monotonic() - began))
             if status != expected:
                 failures.append("%s: status %s, expected %s; screen %r" % (name, status, expected, screen))
             if name == "A":
