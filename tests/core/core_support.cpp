@@ -30,6 +30,34 @@ DateKey otherDayKey()
     return formatDateKey(today.text[0] == '1' ? 2 : 11, today.view().ends_with("Feb") ? 3 : 2);
 }
 
+void writeLineTwoDay(const ScratchFolder& folder)
+{
+    std::string today(todayKey().view());
+    std::string otherDay(otherDayKey().view());
+    folder.write("SQUISH.LOG", logLine(otherDay, "SQSH", "End.  Toss=12, sent=3"));
+    folder.write("XENIA1.LOG", "");
+    folder.write("XENIA2.LOG", logLine(today, "XEN ", "Incoming call at 14400 bps") +
+                                   logLine(today, "XEN ", "   Charge:      12") +
+                                   logLine(otherDay, "XEN ", "Incoming call at 2400 bps"));
+}
+
+std::string lineTwoDayUpToTime()
+{
+    return shownBanner + "\033[2J\nKSTRW - Kestrow - v0.60\xE1\n\n*** actual date: " + std::string(todayKey().view()) +
+           "   *** actual time ";
+}
+
+const std::string lineTwoDayAfterTime = " ***\n\n** Squish.Log ************\n* In   Msg: 0\n* Out  Msg: 0\n\n"
+                                        "** Xenia Line1**  ** Xenia Line2** \n"
+                                        "* In Calls: 0\t  * In Calls: 1\n"
+                                        "* In Reqs : 0\t  * In Reqs : 0\n"
+                                        "* OutCalls: 0\t  * OutCalls: 0\n"
+                                        "* In BBS  : 0\t  * In BBS  : 0\n"
+                                        "* In FAX  : 0\t  * In FAX  : 0\n"
+                                        "* Errors  : 0\t  * Errors  : 0\n"
+                                        "            \t  * Units   : 12\n"
+                                        "A";
+
 ScratchFolder::ScratchFolder()
 {
     std::random_device entropy;

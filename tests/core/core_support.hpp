@@ -17,6 +17,23 @@ DateKey todayKey();
 // A key that is surely not today.
 DateKey otherDayKey();
 
+// What the program shows before the logs are read, for missing logs and for a quiet day.
+inline const std::string shownBanner = "Kestrow 0.60\xE1\nScanne und verarbeite LOGS \n";
+inline const std::string shownAllMissing = "Konnte Squish.LOG nicht finden :-( \n"
+                                           "Konnte kein XENIA1.LOG fuer mich finden !\n"
+                                           "Konnte kein XENIA2.LOG fuer mich finden !\n";
+inline const std::string shownNothingHappened = "Entweder war heute nix los , oder es sind keine LOGS da!";
+
+struct ScratchFolder;
+
+// Today's traffic on line 2 only: one incoming call and 12 charge units, beside lines of
+// another day in the tosser log and on line 2.
+void writeLineTwoDay(const ScratchFolder& folder);
+// What a pipe gets of that day: everything up to the clock time, and everything after it
+// with the key A echoed at the end.
+std::string lineTwoDayUpToTime();
+extern const std::string lineTwoDayAfterTime;
+
 // An empty folder of its own, removed with everything in it when the test ends.
 struct ScratchFolder {
     ScratchFolder();

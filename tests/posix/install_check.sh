@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a sysop gets: the program, which
 # runs from any folder, and its manual page, which must render without a single warning.
-# Arguments: the cmake program, the build folder, the project version.
+# Arguments: the cmake program, the build folder, the project version, the source folder.
 set -euo pipefail
 cmake_command=$1
 build=$2
 version=$3
+sources=$4
 
 fail() {
     echo "install check: $*" >&2
@@ -17,14 +18,33 @@ trap 'rm -rf "$prefix"' EXIT
 "$cmake_command" --install "$build" --prefix "$prefix" >/dev/null
 
 program=$prefix/bin/kestrow
-page=$prefix/share/man/man1/kestrow.1
+compressed_page=$prefix/share/man/man1/kestrow.1.gz
+docs=$prefix/share/doc/kestrow
 [[ -f $program && -x $program ]] || fail "no executable bin/kestrow in the installed tree"
-[[ -f $page ]] || fail "no share/man/man1/kestrow.1 in the installed tree"
+[[ -f $compressed_page ]] || fail "no share/man/man1/kestrow.1.gz in the installed tree"
+
+# Compressed as gzip -9n does: no file name and no time stamp in the header, so a rebuild
+# gives the same bytes.
+for file in "$compressed_page" "$docs/changelog.gz"; do
+    [[ -f $file ]] || fail "no ${file#"$prefix"/} in the installed tree"
+    header=$(od -An -tx1 -N8 "$file" | tr -d ' \n')
+    [[ $header == 1f8b080000000000 ]] || fail "${file#"$prefix"/} has a name or time stamp in its gzip header: $header"
+done
+page=$prefix/page
+gzip -dc "$compressed_page" >"$page"
+cmp -s "$page" "$sources/man/kestrow.1" || fail "the installed manual page is not man/kestrow.1"
 
 command -v groff >/dev/null || fail "groff is needed to check the manual page (Debian package groff-base)"
 warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on the manual page: $warnings"
 [[ -z $warnings ]] || fail "the manual page renders with warnings:"$'\n'"$warnings"
 grep -q "^\.TH KESTROW 1 .* \"Kestrow $version\" " "$page" || fail "the manual page's title line does not name Kestrow $version"
+
+# The changelog's newest entry is this version; the copyright file carries the licence.
+[[ $(gzip -dc "$docs/changelog.gz" | head -n 1) == "kestrow ($version) "* ]] ||
+    fail "the changelog's newest entry is not version $version"
+grep -q '^License: Expat$' "$docs/copyright" || fail "the copyright file names no licence"
+grep -q '^ Permission is hereby granted, free of charge' "$docs/copyright" ||
+    fail "the copyright file lacks the licence text"
 
 # In a folder without logs the installed program names the three missing logs and ends with 1.
 folder=$prefix/empty

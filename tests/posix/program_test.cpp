@@ -10,8 +10,9 @@ using testing::ProgramRun;
 using testing::runProgram;
 using testing::ScratchFolder;
 
-const std::string banner = "Kestrow 0.60\xE1\nScanne und verarbeite LOGS \n";
-const std::string nothingHappened = "Entweder war heute nix los , oder es sind keine LOGS da!";
+const std::string& banner = testing::shownBanner;
+const std::string& allMissing = testing::shownAllMissing;
+const std::string& nothingHappened = testing::shownNothingHappened;
 
 std::string today() { return std::string(testing::todayKey().view()); }
 std::string otherDay() { return std::string(testing::otherDayKey().view()); }
@@ -21,10 +22,7 @@ TEST(Program, AllLogsMissing)
     ScratchFolder folder;
     std::string key = "A";
     ProgramRun run = runProgram(folder.path, &key);
-    EXPECT_EQ(run.out, banner + "Konnte Squish.LOG nicht finden :-( \n"
-                                "Konnte kein XENIA1.LOG fuer mich finden !\n"
-                                "Konnte kein XENIA2.LOG fuer mich finden !\n" +
-                           nothingHappened);
+    EXPECT_EQ(run.out, banner + allMissing + nothingHappened);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "");
 }
@@ -56,27 +54,12 @@ TEST(Program, SentMessagesAndOutgoingCallsAloneAreNothing)
 TEST(Program, IncomingCallOnLineTwoShowsTheReportAndEndsWithTheKey)
 {
     ScratchFolder folder;
-    folder.write("SQUISH.LOG", logLine(otherDay(), "SQSH", "End.  Toss=12, sent=3"));
-    folder.write("XENIA1.LOG", "");
-    folder.write("XENIA2.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps") +
-                                   logLine(today(), "XEN ", "   Charge:      12") +
-                                   logLine(otherDay(), "XEN ", "Incoming call at 2400 bps"));
+    testing::writeLineTwoDay(folder);
     std::string key = "A";
     ProgramRun run = runProgram(folder.path, &key);
-    std::string reportStart = banner + "\033[2J\nKSTRW - Kestrow - v0.60\xE1\n\n*** actual date: " + today() +
-                              "   *** actual time ";
+    std::string reportStart = testing::lineTwoDayUpToTime();
     ASSERT_EQ(run.out.substr(0, reportStart.size()), reportStart);
-    EXPECT_EQ(run.out.substr(reportStart.size() + 8),
-              " ***\n\n** Squish.Log ************\n* In   Msg: 0\n* Out  Msg: 0\n\n"
-              "** Xenia Line1**  ** Xenia Line2** \n"
-              "* In Calls: 0\t  * In Calls: 1\n"
-              "* In Reqs : 0\t  * In Reqs : 0\n"
-              "* OutCalls: 0\t  * OutCalls: 0\n"
-              "* In BBS  : 0\t  * In BBS  : 0\n"
-              "* In FAX  : 0\t  * In FAX  : 0\n"
-              "* Errors  : 0\t  * Errors  : 0\n"
-              "            \t  * Units   : 12\n"
-              "A");
+    EXPECT_EQ(run.out.substr(reportStart.size() + 8), testing::lineTwoDayAfterTime);
     EXPECT_EQ(run.exitStatus, 65);
 }
 

@@ -39,11 +39,9 @@ using testing::ProgramRun;
 using testing::ScratchFile;
 using testing::ScratchFolder;
 
-const std::string banner = "Kestrow 0.60\xE1\nScanne und verarbeite LOGS \n";
-const std::string allMissing = "Konnte Squish.LOG nicht finden :-( \n"
-                               "Konnte kein XENIA1.LOG fuer mich finden !\n"
-                               "Konnte kein XENIA2.LOG fuer mich finden !\n";
-const std::string nothingHappened = "Entweder war heute nix los , oder es sind keine LOGS da!";
+const std::string& banner = testing::shownBanner;
+const std::string& allMissing = testing::shownAllMissing;
+const std::string& nothingHappened = testing::shownNothingHappened;
 const std::vector<std::string> logNames = {"SQUISH.LOG", "XENIA1.LOG", "XENIA2.LOG"};
 
 std::string today() { return std::string(testing::todayKey().view()); }

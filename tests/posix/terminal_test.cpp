@@ -134,7 +134,7 @@ TEST(Terminal, SettingsComeBackWhenASignalEndsTheWait)
 {
     ScratchFolder folder;
     writeBusyDay(folder);
-    for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
         TerminalScript script;
         script.signalAtKeyWait = signalNumber;
         TerminalRun run = runOnTerminal(folder.path, script);

@@ -225,6 +225,9 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
         ::close(master);
         rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore); // SIGQUIT must not leave a core file behind
+        // A shell starts background jobs with these ignored; a user at a terminal has them.
+        for (int signalNumber : {SIGINT, SIGQUIT})
+            std::signal(signalNumber, SIG_DFL);
         if (::chdir(folder.c_str()) != 0 || ::login_tty(slave) != 0)
             ::_exit(120);
         ::execve(KESTROW_PROGRAM, arguments.data(), environmentPointers.data());

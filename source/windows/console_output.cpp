@@ -1,0 +1,168 @@
+#include "system.hpp"
+
+#include "code_page_437.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include <windows.h>
+
+namespace kestrow {
+
+namespace {
+
+constexpr std::string_view clearScreen = "\033[2J";
+constexpr std::string_view cursorHome = "\033[H";
+// Older consoles take at most 64 KiB per WriteConsoleW.
+constexpr std::size_t consoleWritePiece = 8192;
+
+bool failWithLastError(int& error)
+{
+    error = static_cast<int>(::GetLastError());
+    if (error == 0)
+        error = ERROR_WRITE_FAULT;
+    return false;
+}
+
+bool writeBytes(HANDLE output, std::string_view bytes, int& error)
+{
+    while (!bytes.empty()) {
+        auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
+        DWORD written = 0;
+        if (::WriteFile(output, bytes.data(), piece, &written, nullptr) == 0)
+            return failWithLastError(error);
+        if (written == 0) {
+            error = ERROR_WRITE_FAULT;
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+bool writeConsoleText(HANDLE console, std::string_view text, int& error)
+{
+    std::wstring wide = cp437ToUtf16(text);
+    std::wstring_view left = wide;
+    while (!left.empty()) {
+        auto piece = static_cast<DWORD>(std::min(left.size(), consoleWritePiece));
+        DWORD written = 0;
+        if (::WriteConsoleW(console, left.data(), piece, &written, nullptr) == 0)
+            return failWithLastError(error);
+        if (written == 0) {
+            error = ERROR_WRITE_FAULT;
+            return false;
+        }
+        left.remove_prefix(written);
+    }
+    return true;
+}
+
+// What the two escape sequences do, for a console that does not understand them.
+bool moveCursorHome(HANDLE console, int& error)
+{
+    return ::SetConsoleCursorPosition(console, COORD{0, 0}) != 0 || failWithLastError(error);
+}
+
+bool clearConsole(HANDLE console, int& error)
+{
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (::GetConsoleScreenBufferInfo(console, &screen) == 0)
+        return failWithLastError(error);
+    auto cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
+    DWORD done = 0;
+    if (::FillConsoleOutputCharacterW(console, L' ', cells, COORD{0, 0}, &done) == 0 ||
+        ::FillConsoleOutputAttribute(console, screen.wAttributes, cells, COORD{0, 0}, &done) == 0)
+        return failWithLastError(error);
+    return moveCursorHome(console, error);
+}
+
+bool writeConsoleWithoutEscapes(HANDLE console, std::string_view text, int& error)
+{
+    while (!text.empty()) {
+        std::size_t escape = text.find('\033');
+        std::string_view plain = text.substr(0, escape);
+        if (!plain.empty() && !writeConsoleText(console, plain, error))
+            return false;
+        text.remove_prefix(plain.size());
+        if (text.empty())
+            return true;
+        if (text.starts_with(clearScreen)) {
+            if (!clearConsole(console, error))
+                return false;
+            text.remove_prefix(clearScreen.size());
+        } else if (text.starts_with(cursorHome)) {
+            if (!moveCursorHome(console, error))
+                return false;
+            text.remove_prefix(cursorHome.size());
+        } else {
+            if (!writeConsoleText(console, text.substr(0, 1), error))
+                return false;
+            text.remove_prefix(1);
+        }
+    }
+    return true;
+}
+
+std::string_view describeWriteError(int error)
+{
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return "kein Platz mehr auf dem Datentraeger";
+    case ERROR_INVALID_HANDLE:
+    case ERROR_ACCESS_DENIED:
+        return "die Standardausgabe ist nicht zum Schreiben offen";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return "niemand liest sie mehr";
+    default:
+        return "Schreibfehler";
+    }
+}
+
+} // namespace
+
+OutputTraits inspectStandardOutput()
+{
+    OutputTraits traits;
+    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+        traits.error = ERROR_INVALID_HANDLE;
+        return traits;
+    }
+    DWORD mode = 0;
+    traits.terminal = ::GetConsoleMode(output, &mode) != 0;
+    if (!traits.terminal && ::GetFileType(output) == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR)
+        traits.error = ERROR_INVALID_HANDLE;
+    return traits;
+}
+
+bool writeStandardOutput(std::string_view text, int& error)
+{
+    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+        error = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    DWORD mode = 0;
+    if (::GetConsoleMode(output, &mode) == 0)
+        return writeBytes(output, text, error);
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0)
+        return writeConsoleText(output, text, error);
+    return writeConsoleWithoutEscapes(output, text, error);
+}
+
+// Windows has no signal for a reader that has gone: that is said like any other failure.
+void reportOutputFailure(int error)
+{
+    std::string sentence = "Kestrow konnte die Ausgabe nicht schreiben: ";
+    sentence += describeWriteError(error);
+    sentence += ".\n";
+    HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (errors != nullptr && errors != INVALID_HANDLE_VALUE)
+        ::WriteFile(errors, sentence.data(), static_cast<DWORD>(sentence.size()), &written, nullptr);
+}
+
+} // namespace kestrow

@@ -1,0 +1,113 @@
+#include "child_process.hpp"
+
+#include <windows.h>
+
+namespace kestrow::testing {
+
+namespace {
+
+constexpr DWORD longestRunMilliseconds = 20'000;
+constexpr DWORD pollMilliseconds = 10;
+
+struct Pipe {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+};
+
+// Both ends closed with the test; the child's end is inherited.
+Pipe makePipe(bool childReads)
+{
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Pipe pipe;
+    ::CreatePipe(&pipe.read, &pipe.write, &inheritable, 0);
+    ::SetHandleInformation(childReads ? pipe.write : pipe.read, HANDLE_FLAG_INHERIT, 0);
+    return pipe;
+}
+
+void closeHandle(HANDLE& handle)
+{
+    if (handle != nullptr)
+        ::CloseHandle(handle);
+    handle = nullptr;
+}
+
+// Takes what is waiting in the pipe without blocking.
+void takeAvailable(HANDLE pipe, std::string& into)
+{
+    DWORD available = 0;
+    while (pipe != nullptr && ::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) != 0 &&
+           available > 0) {
+        std::string chunk(available, '\0');
+        DWORD got = 0;
+        if (::ReadFile(pipe, chunk.data(), available, &got, nullptr) == 0)
+            return;
+        into.append(chunk.data(), got);
+    }
+}
+
+} // namespace
+
+ChildRun runKestrow(const std::filesystem::path& folder, const ChildLaunch& how)
+{
+    ChildRun run;
+    Pipe input;
+    if (how.input) {
+        input = makePipe(true);
+        DWORD written = 0;
+        ::WriteFile(input.write, how.input->data(), static_cast<DWORD>(how.input->size()), &written, nullptr);
+        closeHandle(input.write);
+    }
+    Pipe output;
+    if (how.output != OutputTo::nothing)
+        output = makePipe(false);
+    if (how.output == OutputTo::readerGone)
+        closeHandle(output.read);
+    Pipe errors = makePipe(false);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.read;
+    startup.hStdOutput = output.write;
+    startup.hStdError = errors.write;
+    std::wstring program = std::filesystem::path(KESTROW_PROGRAM).wstring();
+    std::wstring commandLine = L"kestrow.exe";
+    std::wstring currentFolder = folder.wstring();
+    PROCESS_INFORMATION process{};
+    // No console: the handles given are all the program has.
+    BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                                    nullptr, currentFolder.c_str(), &startup, &process);
+    closeHandle(input.read);
+    closeHandle(output.write);
+    closeHandle(errors.write);
+    if (started == 0) {
+        run.err = "CreateProcessW failed: " + std::to_string(::GetLastError());
+        run.exitStatus = ~0ul;
+        closeHandle(output.read);
+        closeHandle(errors.read);
+        return run;
+    }
+    closeHandle(process.hThread);
+
+    ULONGLONG deadline = ::GetTickCount64() + longestRunMilliseconds;
+    while (::WaitForSingleObject(process.hProcess, pollMilliseconds) == WAIT_TIMEOUT) {
+        takeAvailable(output.read, run.out);
+        takeAvailable(errors.read, run.err);
+        if (::GetTickCount64() > deadline) {
+            ::TerminateProcess(process.hProcess, 255);
+            ::WaitForSingleObject(process.hProcess, INFINITE);
+            run.timedOut = true;
+        }
+    }
+    takeAvailable(output.read, run.out);
+    takeAvailable(errors.read, run.err);
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    run.exitStatus = status;
+    closeHandle(process.hProcess);
+    closeHandle(output.read);
+    closeHandle(errors.read);
+    return run;
+}
+
+} // namespace kestrow::testing

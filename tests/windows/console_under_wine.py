@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""kestrow.exe on Wine's console in a pseudo-terminal: the keys of a Unix terminal reach it
+as console key events, and its code page 437 text reaches a UTF-8 terminal as UTF-8.
+
+console_under_wine.py WINE KESTROW_EXE, with WINEPREFIX set."""
+
+import os
+import pty
+import select
+import shutil
+import signal
+import sys
+import tempfile
+import termios
+import time
+
+MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+LONGEST_RUN = 30  # seconds
+
+
+def today_key():
+    now = time.localtime()
+    return "%02d %s" % (now.tm_mday, MONTHS[now.tm_mon - 1])
+
+
+def log_line(date, tag, message):
+    return "+ %s 09:07:03 %s %s\r\n" % (date, tag, message)
+
+
+def waits_for_key(terminal):
+    """Wine's console keeps the terminal in line mode until the program reads a key: a key
+    typed before that goes through the terminal's line editing (Backspace erases, Enter turns
+    into a line feed), so the keys are typed once it has left line mode."""
+    return termios.tcgetattr(terminal)[3] & termios.ICANON == 0
+
+
+def run_on_terminal(wine, program, folder, typed_ahead=b"", typed_at_key_wait=b""):
+    """Runs the program on a new pseudo-terminal; gives (status, screen bytes)."""
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.environ.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
+        os.execv(wine, [wine, program])
+    if typed_ahead:
+        os.write(terminal, typed_ahead)
+    screen = b""
+    typed = not typed_at_key_wait
+    deadline = time.monotonic() + LONGEST_RUN
+    status = None
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([terminal], [], [], 0.1)
+        if ready:
+            try:
+                data = os.read(terminal, 4096)
+            except OSError:  # the terminal's last user has gone
+                data = b""
+            screen += data
+        if not typed and b"Units" in screen and waits_for_key(terminal):
+            os.write(terminal, typed_at_key_wait)
+            typed = True
+        finished, wait_status = os.waitpid(pid, os.WNOHANG)
+        if finished:
+            status = os.waitstatus_to_exitcode(wait_status)
+            break
+    if status is None:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+    os.close(terminal)
+    return status, screen
+
+
+def main():
+    wine, program = sys.argv[1], os.path.abspath(sys.argv[2])
+    folder = tempfile.mkdtemp(prefix="kestrow-console-")
+    failures = []
+    try:
+        with open(os.path.join(folder, "XENIA2.LOG"), "w", newline="") as log:
+            log.write(log_line(today_key(), "XEN ", "Incoming call at 14400 bps"))
+        cases = [
+            ("A", {"typed_at_key_wait": b"A"}, 65),
+            ("Up arrow", {"typed_at_key_wait": b"\x1b[A"}, 0),
+            ("sharp s typed in UTF-8", {"typed_at_key_wait": "ß".encode()}, 225),
+            ("Enter", {"typed_at_key_wait": b"\r"}, 13),
+            ("Esc", {"typed_at_key_wait": b"\x1b"}, 27),
+            ("Alt+x", {"typed_at_key_wait": b"\x1bx"}, 0),
+            ("Backspace", {"typed_at_key_wait": b"\x7f"}, 8),
+            # Printable, so that the terminal's line editing leaves it as it is.
+            ("q typed while the logs were read", {"typed_ahead": b"q"}, 113),
+        ]
+        for name, typing, expected in cases:
+            began = time.monotonic()
+            status, screen = run_on_terminal(wine, program, folder, **typing)
+            print("%s: status %s after %.2f s" % (name, status, time.monotonic() - began))
+            if status != expected:
+                failures.append("%s: status %s, expected %s; screen %r" % (name, status, expected, screen))
+            if name == "A":
+                for shown in ["Kestrow 0.60ß".encode(), "KSTRW - Kestrow - v0.60ß".encode(), b"\x1b[2J",
+                              b"* In Calls: 1"]:
+                    if shown not in screen.replace(b"\r", b""):
+                        failures.append("%s: %r not on the screen %r" % (name, shown, screen))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

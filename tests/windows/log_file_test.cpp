@@ -1,0 +1,114 @@
+// Opening and reading a log on Windows: shared with the mailer that writes it, only a file.
+#include "core_support.hpp"
+#include "system.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace kestrow {
+namespace {
+
+using testing::InFolder;
+using testing::ScratchFolder;
+
+// A log as the mailer holds it: open for writing, while others may do what the share mode allows.
+struct WriterHandle {
+    WriterHandle(const std::filesystem::path& path, DWORD shareMode)
+        : handle(::CreateFileW(path.wstring().c_str(), GENERIC_WRITE, shareMode, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~WriterHandle()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    }
+    WriterHandle(const WriterHandle&) = delete;
+    WriterHandle& operator=(const WriterHandle&) = delete;
+
+    void write(std::string_view bytes) const
+    {
+        DWORD written = 0;
+        ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+    HANDLE handle;
+};
+
+std::string readWholeLog(LogHandle& log)
+{
+    std::string bytes;
+    char block[7]; // small, so that a log takes several reads
+    while (std::size_t got = readLog(log, block, sizeof block))
+        bytes.append(block, got);
+    return bytes;
+}
+
+TEST(WindowsLogFile, ALogTheMailerHoldsOpenForWritingIsRead)
+{
+    for (DWORD shareMode :
+         {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
+          DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+        ScratchFolder folder;
+        WriterHandle writer(folder.path / "XENIA1.LOG", shareMode);
+        ASSERT_NE(writer.handle, INVALID_HANDLE_VALUE);
+        writer.write("+ 16 Dec 09:07:03 XEN  Incoming call\r\n");
+        InFolder inFolder(folder.path);
+        LogHandle log;
+        ASSERT_TRUE(openLog("XENIA1.LOG", log)) << "share mode " << shareMode;
+        EXPECT_EQ(readWholeLog(log), "+ 16 Dec 09:07:03 XEN  Incoming call\r\n");
+        closeLog(log);
+    }
+}
+
+TEST(WindowsLogFile, AGrowingLogIsReadUpToItsSizeWhenOpened)
+{
+    ScratchFolder folder;
+    WriterHandle writer(folder.path / "SQUISH.LOG", FILE_SHARE_READ);
+    writer.write("first line\r\n");
+    InFolder inFolder(folder.path);
+    LogHandle log;
+    ASSERT_TRUE(openLog("SQUISH.LOG", log));
+    writer.write("written after the log was opened\r\n");
+    EXPECT_EQ(readWholeLog(log), "first line\r\n");
+    closeLog(log);
+}
+
+TEST(WindowsLogFile, TheNameIsFoundWhateverItsLetterCase)
+{
+    ScratchFolder folder;
+    folder.write("squish.log", "lower case name");
+    InFolder inFolder(folder.path);
+    LogHandle log;
+    ASSERT_TRUE(openLog("SQUISH.LOG", log));
+    EXPECT_EQ(readWholeLog(log), "lower case name");
+    closeLog(log);
+}
+
+TEST(WindowsLogFile, AFolderADeviceOrNothingUnderTheNameIsNoLog)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path / "SQUISH.LOG");
+    InFolder inFolder(folder.path);
+    for (std::string_view name : {"SQUISH.LOG", "NUL", "XENIA2.LOG"}) {
+        LogHandle log;
+        EXPECT_FALSE(openLog(name, log)) << name;
+        EXPECT_EQ(readLog(log, nullptr, 0), 0u) << name;
+        closeLog(log);
+    }
+}
+
+TEST(WindowsLogFile, AnEmptyLogOpensAndEndsAtOnce)
+{
+    ScratchFolder folder;
+    folder.write("XENIA2.LOG", "");
+    InFolder inFolder(folder.path);
+    LogHandle log;
+    ASSERT_TRUE(openLog("XENIA2.LOG", log));
+    char byte = 0;
+    EXPECT_EQ(readLog(log, &byte, 1), 0u);
+    closeLog(log);
+}
+
+} // namespace
+} // namespace kestrow

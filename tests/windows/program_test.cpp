@@ -1,0 +1,130 @@
+// kestrow.exe as a batch file starts it: pipes and files, no console.
+#include "child_process.hpp"
+#include "core_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace kestrow {
+namespace {
+
+using testing::ChildLaunch;
+using testing::ChildRun;
+using testing::logLine;
+using testing::OutputTo;
+using testing::runKestrow;
+using testing::ScratchFolder;
+
+const std::string& banner = testing::shownBanner;
+const std::string& allMissing = testing::shownAllMissing;
+const std::string& nothingHappened = testing::shownNothingHappened;
+
+std::string today() { return std::string(testing::todayKey().view()); }
+
+ChildRun runWithKey(const ScratchFolder& folder, std::string key)
+{
+    return runKestrow(folder.path, ChildLaunch{std::move(key), OutputTo::pipe});
+}
+
+TEST(WindowsProgram, AllLogsMissing)
+{
+    ScratchFolder folder;
+    ChildRun run = runWithKey(folder, "A");
+    EXPECT_EQ(run.out, banner + allMissing + nothingHappened);
+    EXPECT_EQ(run.exitStatus, 1u);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(WindowsProgram, AFolderNamedLikeALogIsAMissingLog)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path / "SQUISH.LOG");
+    folder.write("XENIA1.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
+    ChildRun run = runWithKey(folder, "A");
+    ASSERT_TRUE(run.out.starts_with(banner + "Konnte Squish.LOG nicht finden :-( \n.Konnte kein XENIA2.LOG"))
+        << run.out;
+    EXPECT_EQ(run.exitStatus, 65u);
+}
+
+TEST(WindowsProgram, ALogHeldOpenByTheMailerIsRead)
+{
+    ScratchFolder folder;
+    HANDLE mailer = ::CreateFileW((folder.path / "XENIA1.LOG").wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(mailer, INVALID_HANDLE_VALUE);
+    std::string lines = logLine(today(), "XEN ", "Incoming call at 14400 bps") + logLine(today(), "XEN ", "Error");
+    DWORD written = 0;
+    ::WriteFile(mailer, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+    ChildRun run = runWithKey(folder, "A");
+    ::CloseHandle(mailer);
+    EXPECT_TRUE(run.out.starts_with(banner + "Konnte Squish.LOG nicht finden :-( \n.Konnte kein XENIA2.LOG"))
+        << run.out;
+    EXPECT_NE(run.out.find("* In Calls: 1\t  * In Calls: 0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("* Errors  : 1\t  * Errors  : 0\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.exitStatus, 65u);
+}
+
+TEST(WindowsProgram, APipeGetsExactlyTheProgramsBytes)
+{
+    ScratchFolder folder;
+    testing::writeLineTwoDay(folder);
+    ChildRun run = runWithKey(folder, "A");
+    // No cursor sequence and no carriage returns: the same bytes as on any other system.
+    std::string reportStart = testing::lineTwoDayUpToTime();
+    ASSERT_EQ(run.out.substr(0, reportStart.size()), reportStart);
+    EXPECT_EQ(run.out.substr(reportStart.size() + 8), testing::lineTwoDayAfterTime);
+    EXPECT_EQ(run.exitStatus, 65u);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(WindowsProgram, TheKeyIsOneByteOfStandardInput)
+{
+    ScratchFolder folder;
+    folder.write("SQUISH.LOG", logLine(today(), "SQSH", "End.  Toss=1, sent=0"));
+    struct Case {
+        std::string input;
+        unsigned long status;
+        std::string echoed;
+    };
+    const std::vector<Case> cases = {
+        {"A", 65, "A"},     {"zq", 122, "z"},   {"\r", 13, ""},          {"\r\n", 13, ""},
+        {"\x1b[A", 27, ""}, {"\x7f", 127, ""},  {"\xE1", 225, "\xE1"},   {"\x01", 1, ""},
+        {"\x02", 2, ""},    {"\x1a", 26, ""},   {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        ChildRun run = runWithKey(folder, c.input);
+        EXPECT_EQ(run.exitStatus, c.status) << c.input;
+        EXPECT_TRUE(run.out.ends_with("  * Units   : 0\n" + c.echoed)) << c.input;
+    }
+    ChildRun noInput = runKestrow(folder.path, ChildLaunch{std::nullopt, OutputTo::pipe});
+    EXPECT_EQ(noInput.exitStatus, 0u);
+}
+
+TEST(WindowsProgram, OutputThatCannotBeWrittenEndsWithStatusTwoAndASentence)
+{
+    struct Case {
+        OutputTo output;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {OutputTo::nothing,
+         "Kestrow konnte die Ausgabe nicht schreiben: die Standardausgabe ist nicht zum Schreiben offen.\n"},
+        {OutputTo::readerGone, "Kestrow konnte die Ausgabe nicht schreiben: niemand liest sie mehr.\n"},
+    };
+    for (bool traffic : {false, true}) {
+        ScratchFolder folder;
+        if (traffic)
+            testing::writeLineTwoDay(folder);
+        for (const Case& c : cases) {
+            // A key waits in the input: the program must end before it would read it.
+            ChildRun run = runKestrow(folder.path, ChildLaunch{"A", c.output});
+            EXPECT_EQ(run.exitStatus, 2u) << static_cast<int>(c.output) << " traffic " << traffic;
+            EXPECT_EQ(run.err, c.sentence) << static_cast<int>(c.output) << " traffic " << traffic;
+            EXPECT_FALSE(run.timedOut);
+        }
+    }
+}
+
+} // namespace
+} // namespace kestrow
