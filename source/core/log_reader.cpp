@@ -358,7 +358,7 @@ template<bool everyPiece>
 }
 
 // The positions of the marked bytes in `words` [first, last), bits below `from` left out,
-// into `into` (which has room for 8 more than the marks). Written a few at a time whether
+// into `into` (which has room for 2 more than the marks). Written a few at a time whether
 // they are there or not, so that how many a word holds is rarely a jump to guess.
 template<bool bitInstructions>
 [[gnu::always_inline]] inline std::size_t listMarked(const std::uint64_t* words, std::size_t first, std::size_t last,
