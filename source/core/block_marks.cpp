@@ -43,14 +43,13 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks)
     std::size_t end = size;
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
-        std::uint64_t lineFeeds = 0, carriageReturns = 0, lineFeedsAfter = 0, endMarks = 0;
+        std::uint64_t lineFeeds = 0, carriageReturns = 0, endMarks = 0;
         for (unsigned i = 0; i < 64; ++i) {
             lineFeeds |= std::uint64_t{chunk[i] == '\n'} << i;
             carriageReturns |= std::uint64_t{chunk[i] == '\r'} << i;
-            lineFeedsAfter |= std::uint64_t{chunk[i + 1] == '\n'} << i;
             endMarks |= std::uint64_t{chunk[i] == endOfFileMark} << i;
         }
-        if (storeWord(marks, word, lineFeeds, carriageReturns, lineFeedsAfter, endMarks, size, end))
+        if (storeWord(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk), endMarks, size, end))
             break;
     }
     return end;
