@@ -165,15 +165,22 @@ template<bool bitInstructions>
 [[gnu::always_inline]] inline std::size_t pastNthUnmarked(const std::uint64_t* words, std::size_t from, std::size_t to,
                                                          std::size_t nth)
 {
-    while (from < to) {
-        std::uint64_t unmarked = ~words[from / 64] & rangeInWord(from, to);
+    if (from >= to)
+        return 0;
+    const std::size_t lastWord = (to - 1) / 64;
+    std::size_t word = from / 64;
+    std::uint64_t unmarked = ~words[word] & bitsFrom(from);
+    for (;;) {
+        if (word == lastWord)
+            unmarked &= ~std::uint64_t{0} >> (63 - (to - 1) % 64);
         std::size_t count = countBits<bitInstructions>(unmarked);
         if (count >= nth)
-            return from / 64 * 64 + nthBit<bitInstructions>(unmarked, nth) + 1;
+            return word * 64 + nthBit<bitInstructions>(unmarked, nth) + 1;
+        if (word == lastWord)
+            return 0;
         nth -= count;
-        from = (from / 64 + 1) * 64;
+        unmarked = ~words[++word];
     }
-    return 0;
 }
 
 BlockMarks marksOf(LogReader& log)
@@ -219,12 +226,37 @@ inline bool passes(const char* piece, std::size_t length, DayFilter filter)
     return length >= shortestCutLine && ((loadWord(piece + 2) ^ filter.columns) & filter.mask) == 0;
 }
 
+// Bit 7 of each byte of `word` that is a carriage return, exactly (no carry crosses bytes).
+inline std::uint64_t carriageReturnBytes(std::uint64_t word)
+{
+    const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t x = word ^ 0x0D0D0D0D0D0D0D0Du;
+    return ~(((x & low7) + low7) | x | low7);
+}
+
 // Characters 2 to 9 of a piece of `size` bytes, its carriage returns left out, as loadWord
 // gives them. Where it can, built in a register without a jump per byte: bytes stored one
 // by one and loaded as a word would wait on each other.
 inline std::uint64_t columnsWithoutCarriageReturns(const char* piece, std::size_t size)
 {
     if constexpr (std::endian::native == std::endian::little) {
+        // Mostly one carriage return stands among the first 11 bytes: the columns are then
+        // the bytes before it and those after it, put together from two loads.
+        if (size >= shortestCutLine) {
+            const std::uint64_t low = carriageReturnBytes(loadWord(piece));
+            const std::uint64_t high = carriageReturnBytes(loadWord(piece + 3)) & ~((std::uint64_t{1} << 40) - 1);
+            if (std::popcount(low) + std::popcount(high) == 1) {
+                const auto at = low != 0 ? static_cast<unsigned>(std::countr_zero(low) / 8)
+                                         : static_cast<unsigned>(std::countr_zero(high) / 8 + 3);
+                const std::uint64_t after = loadWord(piece + 3);
+                if (at < 2)
+                    return after;
+                // The bytes of columns 2 to 9 that stand before the carriage return.
+                const unsigned half = 4 * (at - 2);
+                const std::uint64_t before = at >= 10 ? ~std::uint64_t{0} : ~((~std::uint64_t{0} << half) << half);
+                return (loadWord(piece + 2) & before) | (after & ~before);
+            }
+        }
         std::uint64_t word = 0;
         std::uint64_t taken = 0;
         for (std::size_t at = 0; at < 16; ++at) {
