@@ -4,6 +4,8 @@
 #include "log_fields.hpp"
 #include "number_reading.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
@@ -18,23 +20,47 @@ struct KeyEnds {
     std::size_t toss = std::string_view::npos;
 };
 
+// Bit 7 of each byte of `word` that is an equals sign, exactly (no carry crosses bytes).
+inline std::uint64_t equalsSigns(std::uint64_t word)
+{
+    const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t x = word ^ 0x3D3D3D3D3D3D3D3Du;
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// Takes the sign at `at` when a key of its own ends there; true when both keys are found.
+inline bool takeSign(const char* text, std::size_t at, KeyEnds& ends)
+{
+    std::uint32_t before, sent, toss;
+    std::memcpy(&before, text + at - 4, sizeof before);
+    std::memcpy(&sent, "sent", sizeof sent);
+    std::memcpy(&toss, "Toss", sizeof toss);
+    if (before == sent && ends.sent == std::string_view::npos)
+        ends.sent = at + 1;
+    else if (before == toss && ends.toss == std::string_view::npos)
+        ends.toss = at + 1;
+    return ends.sent != std::string_view::npos && ends.toss != std::string_view::npos;
+}
+
 KeyEnds findKeys(std::string_view message)
 {
     KeyEnds ends;
     const char* text = message.data();
-    for (std::size_t at = 4; at < message.size(); ++at) {
-        const void* sign = std::memchr(text + at, '=', message.size() - at);
-        if (sign == nullptr)
-            break;
-        at = static_cast<std::size_t>(static_cast<const char*>(sign) - text);
-        std::string_view before = message.substr(at - 4, 4);
-        if (before == "sent" && ends.sent == std::string_view::npos)
-            ends.sent = at + 1;
-        else if (before == "Toss" && ends.toss == std::string_view::npos)
-            ends.toss = at + 1;
-        if (ends.sent != std::string_view::npos && ends.toss != std::string_view::npos)
-            break;
+    const std::size_t size = message.size();
+    std::size_t at = 4;
+    // Eight characters at a time: the signs stand a few apart, too near for a call per sign to pay.
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text + at, sizeof word);
+            for (std::uint64_t signs = equalsSigns(word); signs != 0; signs &= signs - 1)
+                if (takeSign(text, at + static_cast<std::size_t>(std::countr_zero(signs)) / 8, ends))
+                    return ends;
+        }
     }
+    for (; at < size; ++at)
+        if (text[at] == '=' && takeSign(text, at, ends))
+            return ends;
     return ends;
 }
 
