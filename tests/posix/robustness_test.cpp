@@ -199,14 +199,21 @@ TEST(LogReading, AGrowingLogIsReadUpToItsSizeWhenOpened)
     EXPECT_EQ(pieces, (std::vector<std::string>{firstRead, firstRead, halfWritten}));
 }
 
-TEST(LogReading, ALogThatShrinksWhileItIsReadEndsTheReadingCleanly)
+// Four MiB of today's incoming calls as the mailer log of line 1: more than one block.
+std::string writeFourMegabytesOfCalls(const ScratchFolder& folder, const std::string& line)
 {
-    ScratchFolder folder;
-    std::string line = logLine(today(), "XEN ", "Incoming call at 14400 bps");
     std::string bytes;
     while (bytes.size() < 4 * 1024 * 1024)
         bytes += line;
     folder.write("XENIA1.LOG", bytes);
+    return bytes;
+}
+
+TEST(LogReading, ALogThatShrinksWhileItIsReadEndsTheReadingCleanly)
+{
+    ScratchFolder folder;
+    std::string line = logLine(today(), "XEN ", "Incoming call at 14400 bps");
+    std::string bytes = writeFourMegabytesOfCalls(folder, line);
     int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     LogHandle file;
     ASSERT_TRUE(openLogAt(directory, "XENIA1.LOG", file));
@@ -237,10 +244,7 @@ TEST(LogReading, AReadErrorEndsTheLogAndWhatWasReadStands)
 {
     ScratchFolder folder;
     std::string line = logLine(today(), "XEN ", "Incoming call at 14400 bps");
-    std::string bytes;
-    while (bytes.size() < 4 * 1024 * 1024)
-        bytes += line;
-    folder.write("XENIA1.LOG", bytes);
+    std::string bytes = writeFourMegabytesOfCalls(folder, line);
     std::size_t lines = bytes.size() / line.size();
     int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     LogHandle file;
