@@ -631,15 +631,17 @@ std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day,
     return {log.batch.data(), log.batchCount};
 }
 
-std::optional<std::string_view> readLogLine(LogReader& log)
+std::optional<std::string_view> readPiece(LogReader& log, const DateKey* day)
 {
     if (log.batchNext < log.batchCount)
         return log.batch[log.batchNext++];
-    std::span<const std::string_view> pieces = readPieces(log, nullptr);
+    std::span<const std::string_view> pieces = readPieces(log, day);
     if (pieces.empty())
         return std::nullopt;
     log.batchNext = 1;
     return pieces.front();
 }
+
+std::optional<std::string_view> readLogLine(LogReader& log) { return readPiece(log, nullptr); }
 
 } // namespace kestrow

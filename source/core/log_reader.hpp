@@ -63,7 +63,11 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize = 
 // are handed on all the same).
 std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day, const LineSieve* sieve = nullptr);
 
-// The next piece, one at a time. The view lives until the next call.
+// The next piece readPieces hands on for `day` (every piece when it is null), one at a time.
+// The view lives until the next call.
+std::optional<std::string_view> readPiece(LogReader& log, const DateKey* day);
+
+// The next piece, one at a time.
 std::optional<std::string_view> readLogLine(LogReader& log);
 
 } // namespace kestrow

@@ -52,13 +52,6 @@ void writeUnsigned(Output& out, std::uint32_t value) { writeNumber(out, value); 
 
 void writeSigned(Output& out, std::int32_t value) { writeNumber(out, value); }
 
-void writeProgressDot(Output& out)
-{
-    writeText(out, ".");
-    if (out.isTerminal && monotonicMilliseconds() - out.lastFlushMilliseconds >= dotFlushInterval)
-        flushOutput(out);
-}
-
 void writeProgressDots(Output& out, std::uint32_t count)
 {
     if (count == 0 || out.error != 0)

@@ -27,7 +27,6 @@ void writeUnsigned(Output& out, std::uint32_t value);
 void writeSigned(Output& out, std::int32_t value);
 
 // On a terminal the dots show while a log is read, yet without a system call per dot.
-void writeProgressDot(Output& out);
 void writeProgressDots(Output& out, std::uint32_t count);
 
 // Returns false once any write has failed.

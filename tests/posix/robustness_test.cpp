@@ -174,16 +174,23 @@ TEST(LogNames, LowerCaseLogsGiveTheReport)
 
 // ---- Reading a log that changes or fails under the reader ----
 
+// The mailer log of line 1 in the folder, opened as its scan opens it.
+bool openLineOneLog(const ScratchFolder& folder, LogHandle& file)
+{
+    int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool opened = openLogAt(directory, "XENIA1.LOG", file);
+    ::close(directory);
+    return opened;
+}
+
 TEST(LogReading, AGrowingLogIsReadUpToItsSizeWhenOpened)
 {
     ScratchFolder folder;
     std::string first = logLine(today(), "XEN ", "Incoming call at 14400 bps");
     std::string halfWritten = logLine(today(), "XEN ", "Incoming ca", "09:07:03", "");
     folder.write("XENIA1.LOG", first + first + halfWritten);
-    int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     LogHandle file;
-    ASSERT_TRUE(openLogAt(directory, "XENIA1.LOG", file));
-    ::close(directory);
+    ASSERT_TRUE(openLineOneLog(folder, file));
     LogReader log;
     startLogReader(log, logHandleSource(file));
     std::vector<std::string> pieces;
@@ -214,10 +221,8 @@ TEST(LogReading, ALogThatShrinksWhileItIsReadEndsTheReadingCleanly)
     ScratchFolder folder;
     std::string line = logLine(today(), "XEN ", "Incoming call at 14400 bps");
     std::string bytes = writeFourMegabytesOfCalls(folder, line);
-    int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     LogHandle file;
-    ASSERT_TRUE(openLogAt(directory, "XENIA1.LOG", file));
-    ::close(directory);
+    ASSERT_TRUE(openLineOneLog(folder, file));
     LogReader log;
     startLogReader(log, logHandleSource(file));
     std::optional<std::string_view> first = readLineOfDay(log, testing::todayKey());
@@ -246,9 +251,9 @@ TEST(LogReading, AReadErrorEndsTheLogAndWhatWasReadStands)
     std::string line = logLine(today(), "XEN ", "Incoming call at 14400 bps");
     std::string bytes = writeFourMegabytesOfCalls(folder, line);
     std::size_t lines = bytes.size() / line.size();
-    int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     LogHandle file;
-    ASSERT_TRUE(openLogAt(directory, "XENIA1.LOG", file));
+    ASSERT_TRUE(openLineOneLog(folder, file));
+    int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     LogReader log;
     startLogReader(log, logHandleSource(file));
     ASSERT_TRUE(readLogLine(log).has_value());
