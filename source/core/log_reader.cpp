@@ -445,103 +445,94 @@ inline bool isOtherDay(const char* line, DayFilter filter)
     return !holdsCarriageReturn(first) && ((loadWord(line + 2) ^ filter.columns) & filter.mask) != 0;
 }
 
+// Hands on the pieces of one line [pos, lineFeed], exactly, whatever it holds. Returns false
+// when the batch filled up before the line was done; log.begin then tells where to go on.
+template<bool everyPiece, bool bitInstructions>
+[[gnu::noinline]] bool takeLine(LogReader& log, std::size_t pos, std::size_t lineFeed, DayFilter filter)
+{
+    char* const data = log.buffer.data();
+    if (nextMarked(log.strayCarriageReturns.data(), pos, lineFeed) < lineFeed) {
+        if (!everyPiece && lineFeed + 1 - pos <= longestPiece && isOtherDay(data + pos, filter))
+            return true;
+        std::size_t stop = takeSlowPieces<everyPiece, bitInstructions>(log, pos, lineFeed + 1, true, filter);
+        log.begin = stop;
+        return stop > lineFeed;
+    }
+    const std::size_t carriageReturn = lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0;
+    const std::size_t length = lineFeed + 1 - pos - carriageReturn;
+    char* const piece = data + pos;
+    if (length > longestPiece) {
+        std::size_t stop = takeLongLine<everyPiece>(log, pos, pos + length, filter);
+        log.begin = stop;
+        return stop == pos + length;
+    }
+    if (log.batchCount >= batchCapacity) {
+        log.begin = pos;
+        return false;
+    }
+    piece[length - 1] = '\n';
+    if (everyPiece || (passes<everyPiece>(piece, length, filter) && sieved(piece, filter)))
+        log.batch[log.batchCount++] = std::string_view(piece, length);
+    return true;
+}
+
 // Hands on the pieces of the marked block from log.begin until the batch is full or the
 // unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
 //
-// A line whose carriage returns are at most the one before its line feed stands in the block
-// as it is read, so its pieces lie at fixed places: one compare of its date columns passes
-// over a line of another day. So does a line of one piece whose other carriage returns all
-// stand after its date columns. The other lines take the slower way.
+// Most lines are one piece with at most a carriage return before their line feed: such a
+// line stands in the block as it is read, and a few compares at fixed columns tell whether
+// it is handed on, with no jump to guess. Where a stretch of the block holds stray carriage
+// returns, a line that may be of the day after they are dropped is taken exactly, as are
+// lines longer than a piece.
 template<bool everyPiece, bool bitInstructions>
 [[gnu::always_inline]] inline void walkBlock(LogReader& log, DayFilter filter)
 {
     char* const data = log.buffer.data();
     const std::size_t end = log.end;
     const std::size_t wordsEnd = (end + 63) / 64;
+    const std::uint64_t* const strays = log.strayCarriageReturns.data();
     std::string_view* const batch = log.batch.data();
     std::uint32_t* const lineFeeds = log.lineFeedList.data();
-    std::uint32_t* const strays = log.strayList.data();
     std::size_t count = log.batchCount;
     std::size_t pos = log.begin;
-    // A stray carriage return of the line at pos that stands before the words being listed.
-    constexpr std::size_t noStray = ~std::size_t{0};
-    std::size_t carriedStray = noStray;
     for (std::size_t word = pos / 64; word < wordsEnd; word += listedWords) {
         const std::size_t lastWord = std::min(word + listedWords, wordsEnd);
-        // Most words of a block hold no stray carriage return; many hold no line feed.
-        std::uint64_t anyLineFeed = 0, anyStray = 0;
-        for (std::size_t at = word; at < lastWord; ++at) {
-            anyLineFeed |= log.lineFeeds[at];
-            anyStray |= log.strayCarriageReturns[at];
-        }
-        if (anyLineFeed == 0) { // the line at pos goes on: only its first stray carriage return matters
-            if (carriedStray == noStray && anyStray != 0) {
-                std::size_t first = nextMarked(log.strayCarriageReturns.data(), std::max(pos, word * 64), lastWord * 64);
-                carriedStray = first < lastWord * 64 ? first : noStray;
-            }
-            continue;
-        }
-        std::size_t strayCount = 0;
-        if (carriedStray != noStray)
-            strays[strayCount++] = static_cast<std::uint32_t>(carriedStray);
-        if (anyStray != 0)
-            strayCount += listMarked<bitInstructions>(log.strayCarriageReturns.data(), word, lastWord, pos,
-                                                      strays + strayCount);
-        strays[strayCount] = static_cast<std::uint32_t>(lastWord * 64); // past every line feed listed
         const std::size_t listed = listMarked<bitInstructions>(log.lineFeeds.data(), word, lastWord, pos, lineFeeds);
-        std::size_t nextStrayIndex = 0;
-        std::size_t nextStray = strays[0];
+        if (listed == 0)
+            continue;
+        // The line at pos may have begun before these words.
+        std::uint64_t anyStray = nextMarked(strays, pos, word * 64) < word * 64 ? 1 : 0;
+        for (std::size_t at = word; at < lastWord; ++at)
+            anyStray |= strays[at];
         for (std::size_t next = 0; next < listed; ++next) {
-            if (count >= batchCapacity) {
-                log.batchCount = count;
-                log.begin = pos;
-                return;
-            }
             const std::size_t lineFeed = lineFeeds[next];
-            if (lineFeed > nextStray) {
-                const bool passedOver = !everyPiece && lineFeed + 1 - pos <= longestPiece &&
-                                        isOtherDay(data + pos, filter);
-                if (!passedOver) {
-                    log.batchCount = count;
-                    std::size_t stop = takeSlowPieces<everyPiece, bitInstructions>(log, pos, lineFeed + 1, true, filter);
-                    count = log.batchCount;
-                    if (stop <= lineFeed) { // the batch is full
-                        log.begin = stop;
-                        return;
-                    }
-                }
+            char* const piece = data + pos;
+            bool ofDay = true; // after dropping stray carriage returns, as far as the first 8 bytes tell
+            if (anyStray != 0 && !everyPiece)
+                ofDay = !isOtherDay(piece, filter);
+            if (lineFeed + 1 - pos > longestPiece || count >= batchCapacity ||
+                (anyStray != 0 && ofDay && nextMarked(strays, pos, lineFeed) < lineFeed)) [[unlikely]] {
+                log.batchCount = count;
+                if (!takeLine<everyPiece, bitInstructions>(log, pos, lineFeed, filter))
+                    return;
+                count = log.batchCount;
                 pos = lineFeed + 1;
-                while (strays[nextStrayIndex] < pos)
-                    ++nextStrayIndex;
-                nextStray = strays[nextStrayIndex];
                 continue;
             }
             const std::size_t carriageReturn = lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0;
             const std::size_t length = lineFeed + 1 - pos - carriageReturn;
-            char* const piece = data + pos;
-            if (length - shortestCutLine <= longestPiece - shortestCutLine) {
-                piece[length - 1] = '\n'; // onto the carriage return of a CR LF
-                batch[count] = std::string_view(piece, length);
+            piece[length - 1] = '\n'; // onto the carriage return of a CR LF
+            batch[count] = std::string_view(piece, length);
+            if constexpr (everyPiece)
+                ++count;
+            else
                 count += static_cast<std::size_t>(passes<everyPiece>(piece, length, filter)) &
-                         static_cast<std::size_t>(everyPiece || sieved(piece, filter));
-            } else if (length > longestPiece) {
-                log.batchCount = count;
-                std::size_t stop = takeLongLine<everyPiece>(log, pos, pos + length, filter);
-                count = log.batchCount;
-                if (stop < pos + length) {
-                    log.begin = stop;
-                    return;
-                }
-            } else if (everyPiece) {
-                piece[length - 1] = '\n';
-                batch[count++] = std::string_view(piece, length);
-            }
+                         static_cast<std::size_t>(sieved(piece, filter)) & static_cast<std::size_t>(ofDay);
             pos = lineFeed + 1;
         }
-        carriedStray = strays[nextStrayIndex] < lastWord * 64 ? strays[nextStrayIndex] : noStray;
     }
     // No line feed in [pos, end): pieces of 254 characters, and the rest at the source's end.
-    if (nextMarked(log.strayCarriageReturns.data(), pos, end) < end) {
+    if (nextMarked(strays, pos, end) < end) {
         log.batchCount = count;
         pos = takeSlowPieces<everyPiece, bitInstructions>(log, pos, end, log.sourceEnded, filter);
         count = log.batchCount;
@@ -605,7 +596,6 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
     for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns})
         words->assign(capacity / 64 + 2, 0);
     log.lineFeedList.resize(listedWords * 64 + 8);
-    log.strayList.resize(listedWords * 64 + 16);
     log.batch.resize(batchCapacity + 1);
 }
 

@@ -32,7 +32,7 @@ struct LogReader {
     bool sourceEnded = false;
     bool wantsBytes = true; // the unread bytes hold no whole piece (or the block is not marked yet)
     std::vector<std::uint64_t> lineFeeds, carriageReturns, strayCarriageReturns; // marks of the block
-    std::vector<std::uint32_t> lineFeedList, strayList; // positions of some of the marks, in order
+    std::vector<std::uint32_t> lineFeedList; // positions of some of the line feeds, in order
     std::vector<std::string_view> batch; // the pieces handed on by the last call
     std::size_t batchCount = 0;
     std::size_t batchNext = 0; // for the one-at-a-time readers
