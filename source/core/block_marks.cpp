@@ -1,5 +1,6 @@
 #include "block_marks.hpp"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -15,14 +16,38 @@ namespace {
 
 constexpr char endOfFileMark = 26; // Ctrl-Z
 
-// Stores one word of marks; true when it holds a Ctrl-Z before `size`.
-inline bool storeWord(BlockMarks marks, std::size_t word, std::uint64_t lineFeeds, std::uint64_t carriageReturns,
-                      std::uint64_t lineFeedsAfter, std::uint64_t endMarks, std::size_t size, std::size_t& end)
+// What the marking carries from word to word.
+struct MarkingState {
+    std::uint64_t startCarried = 1; // whether the next word's first byte starts a line: the block's first does
+    std::size_t lineStart = 0;      // the start of the line that runs on into the next word
+};
+
+// Stores one word of marks, after `shows`, the line starts that show the columns; true when
+// it holds a Ctrl-Z before `size`. A line that runs on for `longLine` bytes or more is marked
+// at its start, which may lie in an earlier word.
+[[gnu::always_inline]] inline bool storeWord(BlockMarks marks, std::size_t word, std::uint64_t lineFeeds,
+                                             std::uint64_t carriageReturns, std::uint64_t lineFeedsAfter,
+                                             std::uint64_t endMarks, std::uint64_t shows, std::size_t longLine,
+                                             std::size_t size, std::size_t& end, MarkingState& state)
 {
+    std::uint64_t look = (lineFeeds << 1 | state.startCarried) & shows;
+    state.startCarried = lineFeeds >> 63;
+    // Without a line feed in the word the line is known to run on at least to its end.
+    const std::size_t reached = word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds));
+    if (reached - state.lineStart >= longLine) [[unlikely]] {
+        const std::uint64_t startBit = std::uint64_t{1} << (state.lineStart % 64);
+        if (state.lineStart / 64 == word)
+            look |= startBit;
+        else
+            marks.lookAt[state.lineStart / 64] |= startBit;
+    }
+    if (lineFeeds != 0)
+        state.lineStart = word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(lineFeeds));
     marks.lineFeeds[word] = lineFeeds;
     marks.carriageReturns[word] = carriageReturns;
     marks.strayCarriageReturns[word] = carriageReturns & ~lineFeedsAfter;
-    if (endMarks == 0)
+    marks.lookAt[word] = look;
+    if (endMarks == 0) [[likely]]
         return false;
     std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(endMarks));
     if (at >= size)
@@ -38,9 +63,18 @@ inline std::uint64_t lineFeedsAfter(std::uint64_t lineFeeds, const char* chunk)
     return lineFeeds >> 1 | std::uint64_t{chunk[64] == '\n'} << 63;
 }
 
-std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks)
+bool showsColumns(const char* line, const PieceColumns& columns)
+{
+    for (std::size_t i = 0; i < columns.byteCount; ++i)
+        if (line[columns.bytes[i].column] != columns.bytes[i].value)
+            return false;
+    return columns.anyCharacter || columns.set[static_cast<unsigned char>(line[columns.setColumn])];
+}
+
+std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks, const PieceColumns& columns)
 {
     std::size_t end = size;
+    MarkingState state;
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
         std::uint64_t lineFeeds = 0, carriageReturns = 0, endMarks = 0;
@@ -49,13 +83,59 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks)
             carriageReturns |= std::uint64_t{chunk[i] == '\r'} << i;
             endMarks |= std::uint64_t{chunk[i] == endOfFileMark} << i;
         }
-        if (storeWord(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk), endMarks, size, end))
+        std::uint64_t shows = 0;
+        for (std::uint64_t bits = lineFeeds << 1 | state.startCarried; bits != 0; bits &= bits - 1) {
+            const auto at = static_cast<unsigned>(std::countr_zero(bits));
+            shows |= std::uint64_t{showsColumns(chunk + at, columns)} << at;
+        }
+        if (storeWord(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk), endMarks, shows,
+                      columns.longLine, size, end, state))
             break;
     }
     return end;
 }
 
 #if defined(KESTROW_X86)
+
+// The set of characters as two tables of nibbles: character c is in it when the entries of its
+// low and its high nibble share a bit. Exact for up to 8 characters, more for a larger set.
+struct NibbleTables {
+    std::array<std::uint8_t, 16> low{}, high{};
+};
+
+NibbleTables nibbleTables(const PieceColumns& columns)
+{
+    NibbleTables tables;
+    unsigned member = 0;
+    for (unsigned c = 0; c < 256; ++c) {
+        if (!columns.set[c])
+            continue;
+        const auto bit = static_cast<std::uint8_t>(1u << (member++ % 8));
+        tables.low[c & 15] |= bit;
+        tables.high[c >> 4] |= bit;
+    }
+    return tables;
+}
+
+// The fixed bytes, all four compared: the unused repeat the first, or stand at column 0 with
+// its own value where there are none (then every byte is taken to show them).
+struct FixedBytes {
+    std::array<std::uint8_t, PieceColumns::mostBytes> columns{};
+    std::array<char, PieceColumns::mostBytes> values{};
+    bool any = false;
+};
+
+FixedBytes fixedBytes(const PieceColumns& columns)
+{
+    FixedBytes fixed;
+    fixed.any = columns.byteCount > 0;
+    for (std::size_t i = 0; i < PieceColumns::mostBytes; ++i) {
+        const PieceColumns::Byte& byte = columns.bytes[i < columns.byteCount ? i : 0];
+        fixed.columns[i] = byte.column;
+        fixed.values[i] = byte.value;
+    }
+    return fixed;
+}
 
 [[gnu::target("sse2")]] inline std::uint64_t equalBits16(const char* at, __m128i byte)
 {
@@ -69,17 +149,28 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks)
            equalBits16(at + 48, byte) << 48;
 }
 
-[[gnu::target("sse2")]] std::size_t markSse2(const char* data, std::size_t size, BlockMarks marks)
+// SSE2 has no byte shuffle for the set of characters: it compares the fixed bytes alone.
+[[gnu::target("sse2")]] std::size_t markSse2(const char* data, std::size_t size, BlockMarks marks,
+                                             const PieceColumns& columns)
 {
     const __m128i lineFeed = _mm_set1_epi8('\n');
     const __m128i carriageReturn = _mm_set1_epi8('\r');
     const __m128i endMark = _mm_set1_epi8(endOfFileMark);
+    const FixedBytes fixed = fixedBytes(columns);
+    __m128i wanted[PieceColumns::mostBytes];
+    for (std::size_t i = 0; i < PieceColumns::mostBytes; ++i)
+        wanted[i] = _mm_set1_epi8(fixed.values[i]);
     std::size_t end = size;
+    MarkingState state;
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
         const std::uint64_t lineFeeds = equalBits64Sse2(chunk, lineFeed);
+        std::uint64_t shows = ~std::uint64_t{0};
+        if (fixed.any)
+            for (std::size_t i = 0; i < PieceColumns::mostBytes; ++i)
+                shows &= equalBits64Sse2(chunk + fixed.columns[i], wanted[i]);
         if (storeWord(marks, word, lineFeeds, equalBits64Sse2(chunk, carriageReturn), lineFeedsAfter(lineFeeds, chunk),
-                      equalBits64Sse2(chunk, endMark), size, end))
+                      equalBits64Sse2(chunk, endMark), shows, columns.longLine, size, end, state))
             break;
     }
     return end;
@@ -96,38 +187,143 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks)
     return equalBits32(at, byte) | equalBits32(at + 32, byte) << 32;
 }
 
-[[gnu::target("avx2")]] std::size_t markAvx2(const char* data, std::size_t size, BlockMarks marks)
+[[gnu::target("avx2")]] inline __m256i equalBytes256(const char* at, __m256i byte)
+{
+    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), byte);
+}
+
+struct Wanted256 {
+    __m256i values[PieceColumns::mostBytes];
+    __m256i low, high;
+};
+
+template<bool compareBytes, bool compareSet>
+[[gnu::target("avx2")]] inline std::uint64_t showsBits32(const char* at, const FixedBytes& fixed,
+                                                        std::size_t setColumn, const Wanted256& wanted)
+{
+    __m256i shows = _mm256_set1_epi8(-1);
+    if constexpr (compareBytes) {
+        const __m256i equal0 = equalBytes256(at + fixed.columns[0], wanted.values[0]);
+        const __m256i equal1 = equalBytes256(at + fixed.columns[1], wanted.values[1]);
+        const __m256i equal2 = equalBytes256(at + fixed.columns[2], wanted.values[2]);
+        const __m256i equal3 = equalBytes256(at + fixed.columns[3], wanted.values[3]);
+        shows = _mm256_and_si256(_mm256_and_si256(equal0, equal1), _mm256_and_si256(equal2, equal3));
+    }
+    if constexpr (compareSet) {
+        const __m256i nibble = _mm256_set1_epi8(15);
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + setColumn));
+        __m256i low = _mm256_shuffle_epi8(wanted.low, _mm256_and_si256(bytes, nibble));
+        __m256i high = _mm256_shuffle_epi8(wanted.high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+        __m256i outside = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+        shows = _mm256_andnot_si256(outside, shows);
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(shows));
+}
+
+template<bool compareBytes, bool compareSet>
+[[gnu::target("avx2")]] std::size_t markAvx2With(const char* data, std::size_t size, BlockMarks marks,
+                                                 const PieceColumns& columns)
 {
     const __m256i lineFeed = _mm256_set1_epi8('\n');
     const __m256i carriageReturn = _mm256_set1_epi8('\r');
     const __m256i endMark = _mm256_set1_epi8(endOfFileMark);
+    const FixedBytes fixed = fixedBytes(columns);
+    Wanted256 wanted;
+    for (std::size_t i = 0; i < PieceColumns::mostBytes; ++i)
+        wanted.values[i] = _mm256_set1_epi8(fixed.values[i]);
+    const NibbleTables tables = nibbleTables(columns);
+    wanted.low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.low.data())));
+    wanted.high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.high.data())));
     std::size_t end = size;
+    MarkingState state;
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
         const std::uint64_t lineFeeds = equalBits64Avx2(chunk, lineFeed);
+        const std::uint64_t shows =
+            showsBits32<compareBytes, compareSet>(chunk, fixed, columns.setColumn, wanted) |
+            showsBits32<compareBytes, compareSet>(chunk + 32, fixed, columns.setColumn, wanted) << 32;
         if (storeWord(marks, word, lineFeeds, equalBits64Avx2(chunk, carriageReturn), lineFeedsAfter(lineFeeds, chunk),
-                      equalBits64Avx2(chunk, endMark), size, end))
+                      equalBits64Avx2(chunk, endMark), shows, columns.longLine, size, end, state))
             break;
     }
     return end;
 }
 
-[[gnu::target("avx512f,avx512bw")]] std::size_t markAvx512(const char* data, std::size_t size, BlockMarks marks)
+template<bool compareBytes, bool compareSet>
+[[gnu::target("avx512f,avx512bw")]] std::size_t markAvx512With(const char* data, std::size_t size, BlockMarks marks,
+                                                               const PieceColumns& columns)
 {
     const __m512i lineFeed = _mm512_set1_epi8('\n');
     const __m512i carriageReturn = _mm512_set1_epi8('\r');
     const __m512i endMark = _mm512_set1_epi8(endOfFileMark);
+    const __m512i nibble = _mm512_set1_epi8(15);
+    const FixedBytes fixed = fixedBytes(columns);
+    __m512i wanted[PieceColumns::mostBytes];
+    for (std::size_t i = 0; i < PieceColumns::mostBytes; ++i)
+        wanted[i] = _mm512_set1_epi8(fixed.values[i]);
+    const NibbleTables tables = nibbleTables(columns);
+    const __m512i lowTable = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.low.data())));
+    const __m512i highTable =
+        _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.high.data())));
+    const std::size_t setColumn = columns.setColumn;
+    const std::size_t column0 = fixed.columns[0], column1 = fixed.columns[1], column2 = fixed.columns[2],
+                      column3 = fixed.columns[3];
     std::size_t end = size;
+    MarkingState state;
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
         __m512i bytes = _mm512_loadu_si512(chunk);
         const std::uint64_t lineFeeds = _mm512_cmpeq_epi8_mask(bytes, lineFeed);
+        std::uint64_t shows = ~std::uint64_t{0};
+        if constexpr (compareBytes) {
+            // Compares that do not wait on each other.
+            const std::uint64_t equal0 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(chunk + column0), wanted[0]);
+            const std::uint64_t equal1 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(chunk + column1), wanted[1]);
+            const std::uint64_t equal2 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(chunk + column2), wanted[2]);
+            const std::uint64_t equal3 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(chunk + column3), wanted[3]);
+            shows = (equal0 & equal1) & (equal2 & equal3);
+        }
+        if constexpr (compareSet) {
+            __m512i set = _mm512_loadu_si512(chunk + setColumn);
+            __m512i low = _mm512_shuffle_epi8(lowTable, _mm512_and_si512(set, nibble));
+            __m512i high = _mm512_shuffle_epi8(highTable, _mm512_and_si512(_mm512_srli_epi16(set, 4), nibble));
+            shows &= _mm512_test_epi8_mask(low, high);
+        }
         if (storeWord(marks, word, lineFeeds, _mm512_cmpeq_epi8_mask(bytes, carriageReturn),
-                      lineFeedsAfter(lineFeeds, chunk), _mm512_cmpeq_epi8_mask(bytes, endMark), size, end))
+                      lineFeedsAfter(lineFeeds, chunk), _mm512_cmpeq_epi8_mask(bytes, endMark), shows, columns.longLine,
+                      size, end, state))
             break;
     }
     return end;
 }
+
+// Built for each way of comparing columns, so that the loop holds no test of which.
+template<template<bool, bool> typename Marking>
+std::size_t markComparing(const char* data, std::size_t size, BlockMarks marks, const PieceColumns& columns)
+{
+    const bool bytes = columns.byteCount > 0;
+    if (columns.anyCharacter)
+        return bytes ? Marking<true, false>::mark(data, size, marks, columns)
+                     : Marking<false, false>::mark(data, size, marks, columns);
+    return bytes ? Marking<true, true>::mark(data, size, marks, columns)
+                 : Marking<false, true>::mark(data, size, marks, columns);
+}
+
+template<bool compareBytes, bool compareSet>
+struct Avx2Marking {
+    static std::size_t mark(const char* data, std::size_t size, BlockMarks marks, const PieceColumns& columns)
+    {
+        return markAvx2With<compareBytes, compareSet>(data, size, marks, columns);
+    }
+};
+
+template<bool compareBytes, bool compareSet>
+struct Avx512Marking {
+    static std::size_t mark(const char* data, std::size_t size, BlockMarks marks, const PieceColumns& columns)
+    {
+        return markAvx512With<compareBytes, compareSet>(data, size, marks, columns);
+    }
+};
 
 #endif
 
@@ -166,25 +362,26 @@ bool canMarkBlockWith(BlockMarking way)
     return false;
 }
 
-std::size_t markBlockWith(BlockMarking way, const char* data, std::size_t size, BlockMarks marks)
+std::size_t markBlockWith(BlockMarking way, const char* data, std::size_t size, BlockMarks marks,
+                          const PieceColumns& columns)
 {
     switch (way) {
 #if defined(KESTROW_X86)
     case BlockMarking::sse2:
-        return markSse2(data, size, marks);
+        return markSse2(data, size, marks, columns);
     case BlockMarking::avx2:
-        return markAvx2(data, size, marks);
+        return markComparing<Avx2Marking>(data, size, marks, columns);
     case BlockMarking::avx512:
-        return markAvx512(data, size, marks);
+        return markComparing<Avx512Marking>(data, size, marks, columns);
 #endif
     default:
-        return markPlainly(data, size, marks);
+        return markPlainly(data, size, marks, columns);
     }
 }
 
-std::size_t markBlock(const char* data, std::size_t size, BlockMarks marks)
+std::size_t markBlock(const char* data, std::size_t size, BlockMarks marks, const PieceColumns& columns)
 {
-    return markBlockWith(chosenMarking, data, size, marks);
+    return markBlockWith(chosenMarking, data, size, marks, columns);
 }
 
 BlockMarking currentBlockMarking() { return chosenMarking; }

@@ -71,6 +71,40 @@ DayFilter filterOf(const DateKey* day, const LineSieve* sieve)
     return filter;
 }
 
+// Where the columns a line is filtered by end: the date's, and with a sieve its message start's.
+constexpr unsigned dateColumnsEnd = 8;
+constexpr unsigned sievedColumnsEnd = 24;
+
+// The same filter, for the marking to compare in its pass. Of the date it compares the
+// day's digits and the month's last two letters, which tell every date apart; the reader's
+// own compares decide.
+PieceColumns columnsOf(const DateKey* day, const LineSieve* sieve)
+{
+    PieceColumns columns;
+    columns.longLine = longestPiece;
+    if (day == nullptr)
+        return columns;
+    std::size_t count = 0;
+    for (std::size_t i : {0u, 1u, 4u, 5u})
+        columns.bytes[count++] = {static_cast<std::uint8_t>(2 + i), day->text[i]};
+    columns.byteCount = count;
+    if (sieve != nullptr) {
+        columns.anyCharacter = false;
+        columns.setColumn = sievedColumnsEnd - 1;
+        columns.set = sieve->messageStarts;
+    }
+    return columns;
+}
+
+bool sameColumns(const PieceColumns& a, const PieceColumns& b)
+{
+    auto sameByte = [](PieceColumns::Byte x, PieceColumns::Byte y) { return x.column == y.column && x.value == y.value; };
+    return a.byteCount == b.byteCount &&
+           std::equal(a.bytes.begin(), a.bytes.begin() + static_cast<std::ptrdiff_t>(a.byteCount), b.bytes.begin(), sameByte) &&
+           a.anyCharacter == b.anyCharacter && (a.anyCharacter || (a.setColumn == b.setColumn && a.set == b.set)) &&
+           a.longLine == b.longLine;
+}
+
 // Whether a whole line shows what the sieve asks for; past a short line's end the bytes may
 // show anything, but such a line is no line the sieve is asked for anyway.
 inline bool sieved(const char* line, DayFilter filter)
@@ -139,6 +173,25 @@ inline std::size_t nextMarked(const std::uint64_t* words, std::size_t from, std:
     return std::min(limit, word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
 }
 
+// The last marked byte in [from, to), or `to` when there is none.
+inline std::size_t lastMarked(const std::uint64_t* words, std::size_t from, std::size_t to)
+{
+    if (from >= to)
+        return to;
+    const std::size_t firstWord = from / 64;
+    std::size_t word = (to - 1) / 64;
+    std::uint64_t bits = words[word] & (~std::uint64_t{0} >> (63 - (to - 1) % 64));
+    for (;;) {
+        if (word == firstWord)
+            bits &= bitsFrom(from);
+        if (bits != 0)
+            return word * 64 + 63 - static_cast<std::size_t>(std::countl_zero(bits));
+        if (word == firstWord)
+            return to;
+        bits = words[--word];
+    }
+}
+
 // The bits of [from, to) that lie in the word of `from`.
 inline std::uint64_t rangeInWord(std::size_t from, std::size_t to)
 {
@@ -185,12 +238,12 @@ template<bool bitInstructions>
 
 BlockMarks marksOf(LogReader& log)
 {
-    return {log.lineFeeds.data(), log.carriageReturns.data(), log.strayCarriageReturns.data()};
+    return {log.lineFeeds.data(), log.carriageReturns.data(), log.strayCarriageReturns.data(), log.lookAt.data()};
 }
 
 // Moves the unread bytes (less than a piece) to the front without their carriage returns,
 // reads behind them and marks the block. A short read is no end: only 0 ends the source.
-void refill(LogReader& log)
+void refill(LogReader& log, const PieceColumns& columns)
 {
     char* data = log.buffer.data();
     std::size_t kept = 0;
@@ -206,14 +259,16 @@ void refill(LogReader& log)
     log.end += got;
     // Nothing past the end may look like a line feed to the marking or the scans.
     std::memset(data + log.end, 0, bufferSlack);
-    std::size_t textEnd = markBlock(data, log.end, marksOf(log));
+    std::size_t textEnd = markBlock(data, log.end, marksOf(log), columns);
+    log.markedFor = columns;
     if (textEnd < log.end) {
         log.end = textEnd;
         log.sourceEnded = true;
     }
     // No mark past the end, where the walk looks for line feeds.
     std::size_t lastWord = log.end / 64;
-    for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns})
+    for (std::vector<std::uint64_t>* words :
+         {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns, &log.lookAt})
         (*words)[lastWord] &= ~bitsFrom(log.end);
     log.wantsBytes = false;
 }
@@ -476,42 +531,111 @@ template<bool everyPiece, bool bitInstructions>
     return true;
 }
 
+// Bit i set when one of bits i to i + width - 1 of the two words, low word first, is set.
+inline std::uint64_t anyOfNext(std::uint64_t low, std::uint64_t high, unsigned width)
+{
+    for (unsigned covered = 1; covered < width;) {
+        const unsigned step = std::min(covered, width - covered);
+        low |= low >> step | high << (64 - step);
+        high |= high >> step;
+        covered += step;
+    }
+    return low;
+}
+
+// A stray carriage return among the first `reach` bytes of a line moves the columns the
+// marking compared: such lines are worth a look too.
+void lookAtLinesNearStrays(LogReader& log, std::size_t first, std::size_t last, std::size_t wordsEnd, unsigned reach)
+{
+    const std::uint64_t* const lineFeeds = log.lineFeeds.data();
+    const std::uint64_t* const strays = log.strayCarriageReturns.data();
+    for (std::size_t word = first; word < last; ++word) {
+        const std::uint64_t low = strays[word];
+        const std::uint64_t high = word + 1 < wordsEnd ? strays[word + 1] : 0;
+        if ((low | high) == 0)
+            continue;
+        const std::uint64_t starts = lineFeeds[word] << 1 | (word > 0 ? lineFeeds[word - 1] >> 63 : 1);
+        const std::uint64_t near = starts & anyOfNext(low, high, reach);
+        log.lookAt[word] |= near;
+    }
+}
+
+// The line starts worth a look in words [first, last), from `from` on, into `into`. Where
+// the last words held many, every word is listed without a jump per word; where they held
+// few, the words without any are passed over.
+template<bool bitInstructions>
+[[gnu::always_inline]] inline std::size_t listLookAt(LogReader& log, std::size_t first, std::size_t last,
+                                                    std::size_t from, std::uint32_t* into)
+{
+    const std::uint64_t* const lookAt = log.lookAt.data();
+    std::size_t count = 0;
+    if (log.manyToLookAt) {
+        count = listMarked<bitInstructions>(lookAt, first, last, from, into);
+    } else {
+        for (std::size_t word = first; word < last; ++word) {
+            std::uint64_t bits = lookAt[word];
+            if (bits == 0) [[likely]]
+                continue;
+            bits &= word == from / 64 ? bitsFrom(from) : ~std::uint64_t{0};
+            for (; bits != 0; bits &= bits - 1)
+                into[count++] = static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+    }
+    log.manyToLookAt = count > (last - first) / 4;
+    return count;
+}
+
 // Hands on the pieces of the marked block from log.begin until the batch is full or the
 // unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
 //
-// Most lines are one piece with at most a carriage return before their line feed: such a
-// line stands in the block as it is read, and a few compares at fixed columns tell whether
-// it is handed on, with no jump to guess. Where a stretch of the block holds stray carriage
-// returns, a line that may be of the day after they are dropped is taken exactly, as are
-// lines longer than a piece.
+// Only the line starts the marking found worth a look are visited; the lines between them
+// hand on nothing. Most visited lines are one piece with at most a carriage return before
+// their line feed: such a line stands in the block as it is read, and a few compares at
+// fixed columns tell whether it is handed on, with no jump to guess. A line with stray
+// carriage returns that may be of the day once they are dropped is taken exactly, as is a
+// line longer than a piece.
 template<bool everyPiece, bool bitInstructions>
 [[gnu::always_inline]] inline void walkBlock(LogReader& log, DayFilter filter)
 {
     char* const data = log.buffer.data();
     const std::size_t end = log.end;
     const std::size_t wordsEnd = (end + 63) / 64;
+    const std::uint64_t* const lineFeeds = log.lineFeeds.data();
     const std::uint64_t* const strays = log.strayCarriageReturns.data();
     std::string_view* const batch = log.batch.data();
-    std::uint32_t* const lineFeeds = log.lineFeedList.data();
+    std::uint32_t* const starts = log.startList.data();
+    const unsigned strayReach = filter.tagMask != 0 ? sievedColumnsEnd : dateColumnsEnd;
     std::size_t count = log.batchCount;
     std::size_t pos = log.begin;
-    for (std::size_t word = pos / 64; word < wordsEnd; word += listedWords) {
+    if (pos < end) // the unread bytes start with a piece, which may be part of a long line
+        log.lookAt[pos / 64] |= std::uint64_t{1} << (pos % 64);
+    bool inTail = false;
+    for (std::size_t word = pos / 64; word < wordsEnd && !inTail; word += listedWords) {
         const std::size_t lastWord = std::min(word + listedWords, wordsEnd);
-        const std::size_t listed = listMarked<bitInstructions>(log.lineFeeds.data(), word, lastWord, pos, lineFeeds);
-        if (listed == 0)
-            continue;
-        // The line at pos may have begun before these words.
-        std::uint64_t anyStray = nextMarked(strays, pos, word * 64) < word * 64 ? 1 : 0;
+        std::uint64_t anyStray = lastWord < wordsEnd ? strays[lastWord] : 0;
         for (std::size_t at = word; at < lastWord; ++at)
             anyStray |= strays[at];
+        if (!everyPiece && anyStray != 0)
+            lookAtLinesNearStrays(log, word, lastWord, wordsEnd, strayReach);
+        const std::size_t listed = listLookAt<bitInstructions>(log, word, lastWord, pos, starts);
         for (std::size_t next = 0; next < listed; ++next) {
-            const std::size_t lineFeed = lineFeeds[next];
+            const std::size_t start = starts[next];
+            if (start < pos) // the start of a long line that was already taken
+                continue;
+            const std::size_t lineFeed = nextMarked(lineFeeds, start, end);
+            if (lineFeed == end) {
+                pos = start;
+                inTail = true;
+                break;
+            }
+            pos = start;
             char* const piece = data + pos;
+            const bool strayPossible = anyStray != 0 || lineFeed >= lastWord * 64;
             bool ofDay = true; // after dropping stray carriage returns, as far as the first 8 bytes tell
-            if (anyStray != 0 && !everyPiece)
+            if (!everyPiece && strayPossible)
                 ofDay = !isOtherDay(piece, filter);
             if (lineFeed + 1 - pos > longestPiece || count >= batchCapacity ||
-                (anyStray != 0 && ofDay && nextMarked(strays, pos, lineFeed) < lineFeed)) [[unlikely]] {
+                (strayPossible && ofDay && nextMarked(strays, pos, lineFeed) < lineFeed)) [[unlikely]] {
                 log.batchCount = count;
                 if (!takeLine<everyPiece, bitInstructions>(log, pos, lineFeed, filter))
                     return;
@@ -531,6 +655,9 @@ template<bool everyPiece, bool bitInstructions>
             pos = lineFeed + 1;
         }
     }
+    // The lines left before the last line feed are none worth a look.
+    if (const std::size_t lastLineFeed = lastMarked(lineFeeds, pos, end); lastLineFeed < end)
+        pos = lastLineFeed + 1;
     // No line feed in [pos, end): pieces of 254 characters, and the rest at the source's end.
     if (nextMarked(strays, pos, end) < end) {
         log.batchCount = count;
@@ -583,6 +710,15 @@ void walkMarkedBlock(LogReader& log, DayFilter filter)
     walkBlockPlainly<everyPiece>(log, filter);
 }
 
+// A block marked for another filter: every line start is worth a look.
+void lookAtEveryLine(LogReader& log, const PieceColumns& columns)
+{
+    const std::size_t wordsEnd = (log.end + 63) / 64;
+    for (std::size_t word = 0; word < wordsEnd; ++word)
+        log.lookAt[word] = log.lineFeeds[word] << 1 | (word > 0 ? log.lineFeeds[word - 1] >> 63 : 1);
+    log.markedFor = columns;
+}
+
 } // namespace
 
 ByteSource logHandleSource(LogHandle& log) { return {readFromLogHandle, &log}; }
@@ -593,22 +729,25 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
     log.source = source;
     std::size_t capacity = std::max(bufferSize, smallestLogBuffer);
     log.buffer.assign(capacity + bufferSlack, 0);
-    for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns})
+    for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns, &log.lookAt})
         words->assign(capacity / 64 + 2, 0);
-    log.lineFeedList.resize(listedWords * 64 + 8);
+    log.startList.resize(listedWords * 64 + 8);
     log.batch.resize(batchCapacity + 1);
 }
 
 std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day, const LineSieve* sieve)
 {
     const DayFilter filter = filterOf(day, sieve);
+    const PieceColumns columns = columnsOf(day, sieve);
+    if (!log.wantsBytes && !sameColumns(columns, log.markedFor))
+        lookAtEveryLine(log, columns);
     log.batchCount = 0;
     log.batchNext = 0;
     for (;;) {
         if (log.wantsBytes) {
             if (log.sourceEnded)
                 break;
-            refill(log);
+            refill(log, columns);
         }
         if (day == nullptr)
             walkMarkedBlock<true>(log, filter);

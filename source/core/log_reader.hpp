@@ -1,5 +1,6 @@
 #pragma once
 
+#include "block_marks.hpp"
 #include "kestrow.hpp"
 #include "system.hpp"
 
@@ -31,8 +32,10 @@ struct LogReader {
     std::size_t end = 0;      // one past the last byte of the log's text read in
     bool sourceEnded = false;
     bool wantsBytes = true; // the unread bytes hold no whole piece (or the block is not marked yet)
-    std::vector<std::uint64_t> lineFeeds, carriageReturns, strayCarriageReturns; // marks of the block
-    std::vector<std::uint32_t> lineFeedList; // positions of some of the line feeds, in order
+    std::vector<std::uint64_t> lineFeeds, carriageReturns, strayCarriageReturns, lookAt; // marks of the block
+    bool manyToLookAt = true; // the last words walked held many line starts worth a look
+    PieceColumns markedFor; // what the block's look-at marks were made for
+    std::vector<std::uint32_t> startList; // the line starts worth a look in some of its words, in order
     std::vector<std::string_view> batch; // the pieces handed on by the last call
     std::size_t batchCount = 0;
     std::size_t batchNext = 0; // for the one-at-a-time readers

@@ -251,31 +251,62 @@ TEST(ReadLineOfDay, KeepsUpAcrossWholeBlocks)
     });
 }
 
+// Columns for the marking tests: none, two fixed bytes, or those and a set of characters.
+PieceColumns testColumns(int kind)
+{
+    PieceColumns columns;
+    columns.longLine = 70;
+    if (kind == 0)
+        return columns;
+    columns.bytes[0] = {1, 'a'};
+    columns.bytes[1] = {3, 'b'};
+    columns.byteCount = 2;
+    if (kind == 2) {
+        columns.anyCharacter = false;
+        columns.setColumn = 4;
+        columns.set['x'] = columns.set['b'] = true;
+    }
+    return columns;
+}
+
 TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
 {
     std::mt19937 random(3u);
-    const std::string alphabet = "\n\r\x1ax";
-    std::vector<std::uint64_t> words(6 * 8);
+    const std::string alphabet = "\n\r\x1a" "xab";
+    constexpr std::size_t kinds = 4, wordsPerKind = 8;
+    std::vector<std::uint64_t> words(2 * kinds * wordsPerKind);
     auto marksIn = [&words](std::size_t set) {
-        return BlockMarks{words.data() + set * 24, words.data() + set * 24 + 8, words.data() + set * 24 + 16};
+        std::uint64_t* at = words.data() + set * kinds * wordsPerKind;
+        return BlockMarks{at, at + wordsPerKind, at + 2 * wordsPerKind, at + 3 * wordsPerKind};
     };
-    for (int round = 0; round < 5000; ++round) {
+    auto bit = [&words](std::size_t set, std::size_t kind, std::size_t at) {
+        return words[(set * kinds + kind) * wordsPerKind + at / 64] >> (at % 64) & 1;
+    };
+    for (int round = 0; round < 6000; ++round) {
+        const PieceColumns columns = testColumns(round % 3);
         std::size_t size = random() % 300;
-        std::string bytes(size + 65, '\0');
+        std::string bytes(size + 100, '\0');
         for (char& c : bytes)
-            c = random() % 4 != 0 ? alphabet[random() % (round % 2 == 0 ? 3 : 4)] : 'x';
+            c = random() % 4 != 0 ? alphabet[random() % (round % 2 == 0 ? 3 : 6)] : alphabet[3 + random() % 3];
         std::fill(words.begin(), words.end(), 0);
-        std::size_t plainEnd = markBlockWith(BlockMarking::plain, bytes.data(), size, marksIn(0));
+        std::size_t plainEnd = markBlockWith(BlockMarking::plain, bytes.data(), size, marksIn(0), columns);
         for (BlockMarking way : {BlockMarking::sse2, BlockMarking::avx2, BlockMarking::avx512}) {
             if (!canMarkBlockWith(way))
                 continue;
-            std::size_t end = markBlockWith(way, bytes.data(), size, marksIn(1));
+            std::size_t end = markBlockWith(way, bytes.data(), size, marksIn(1), columns);
             ASSERT_EQ(end, plainEnd) << "round " << round << " way " << static_cast<int>(way);
             // Only the marks before the end mean anything.
-            for (std::size_t bit = 0; bit < end; ++bit)
+            for (std::size_t at = 0; at < end; ++at) {
                 for (std::size_t kind = 0; kind < 3; ++kind)
-                    ASSERT_EQ(words[kind * 8 + bit / 64] >> (bit % 64) & 1, words[24 + kind * 8 + bit / 64] >> (bit % 64) & 1)
-                        << "round " << round << " way " << static_cast<int>(way) << " byte " << bit << " kind " << kind;
+                    ASSERT_EQ(bit(0, kind, at), bit(1, kind, at))
+                        << "round " << round << " way " << static_cast<int>(way) << " byte " << at << " kind " << kind;
+                // SSE2 leaves the set of characters out: it may look at more lines.
+                if (way == BlockMarking::sse2)
+                    ASSERT_GE(bit(1, 3, at), bit(0, 3, at)) << "round " << round << " byte " << at;
+                else
+                    ASSERT_EQ(bit(1, 3, at), bit(0, 3, at))
+                        << "round " << round << " way " << static_cast<int>(way) << " byte " << at;
+            }
         }
     }
 }
@@ -284,14 +315,40 @@ TEST(MarkBlock, ThePlainLoopMarksLineFeedsCarriageReturnsAndTheFirstCtrlZ)
 {
     // Bytes 0 to 10: a CR LF b CR c CR CR LF ^Z LF
     std::string bytes = "a\r\nb\rc\r\r\n\x1a\n";
-    bytes.resize(bytes.size() + 65, '\0');
-    std::vector<std::uint64_t> words(3 * 4);
-    BlockMarks marks{words.data(), words.data() + 4, words.data() + 8};
-    EXPECT_EQ(markBlockWith(BlockMarking::plain, bytes.data(), 11, marks), 9u) << "the text ends at the Ctrl-Z";
+    bytes.resize(bytes.size() + 100, '\0');
+    std::vector<std::uint64_t> words(4 * 4);
+    BlockMarks marks{words.data(), words.data() + 4, words.data() + 8, words.data() + 12};
+    EXPECT_EQ(markBlockWith(BlockMarking::plain, bytes.data(), 11, marks, PieceColumns{}), 9u)
+        << "the text ends at the Ctrl-Z";
     const std::uint64_t beforeTheEnd = 0x1FF;
     EXPECT_EQ(words[0] & beforeTheEnd, 0x104u) << "line feeds at 2 and 8";
     EXPECT_EQ(words[4] & beforeTheEnd, 0xD2u) << "carriage returns at 1, 4, 6 and 7";
     EXPECT_EQ(words[8] & beforeTheEnd, 0x50u) << "of them not followed by a line feed: 4 and 6";
+    EXPECT_EQ(words[12] & beforeTheEnd, 0x9u) << "with no columns asked for, every line start: 0 and 3";
+}
+
+TEST(MarkBlock, LooksAtLinesThatShowTheColumnsOrRunOnLong)
+{
+    // Lines at 0 (shows them), 6 (not the set's character at column 4), 12 (its line feed 70
+    // bytes on), 83 (shows them), 89 (too short, and nothing after it shows them).
+    std::string bytes = "Xa_bx\nYa_bc\n" + std::string(70, 'z') + "\nZa_bb\nQa";
+    const std::size_t size = bytes.size();
+    bytes.resize(size + 100, '\0');
+    std::vector<std::uint64_t> words(4 * 2);
+    BlockMarks marks{words.data(), words.data() + 2, words.data() + 4, words.data() + 6};
+    forEachBlockMarking([&] {
+        std::fill(words.begin(), words.end(), 0);
+        markBlock(bytes.data(), size, marks, testColumns(2));
+        std::vector<std::size_t> looked;
+        for (std::size_t at = 0; at < size; ++at)
+            if ((words[6 + at / 64] >> (at % 64) & 1) != 0)
+                looked.push_back(at);
+        // SSE2 leaves the set of characters out.
+        if (currentBlockMarking() == BlockMarking::sse2)
+            EXPECT_EQ(looked, (std::vector<std::size_t>{0, 6, 12, 83}));
+        else
+            EXPECT_EQ(looked, (std::vector<std::size_t>{0, 12, 83}));
+    });
 }
 
 TEST(CutLogLine, CutsAtFixedColumnsAndNeverBeyondTheLine)
