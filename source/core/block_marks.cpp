@@ -1,5 +1,6 @@
 #include "block_marks.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -16,37 +17,109 @@ namespace {
 
 constexpr char endOfFileMark = 26; // Ctrl-Z
 
+// Bit i set when one of bits i to i + width - 1 of the two words, low word first, is set.
+inline std::uint64_t anyOfNext(std::uint64_t low, std::uint64_t high, std::size_t width)
+{
+    for (std::size_t covered = 1; covered < width;) {
+        const std::size_t step = std::min(covered, width - covered);
+        low |= low >> step | high << (64 - step);
+        high |= high >> step;
+        covered += step;
+    }
+    return low;
+}
+
 // What the marking carries from word to word.
 struct MarkingState {
+    // A stray carriage return among the first bytes of a line moves what stands in the compared
+    // columns: among the first `byteReach` bytes the fixed bytes, among the first `setReach`
+    // the set's character. Such lines are worth a look: all, or those that show the fixed
+    // bytes as they stand.
+    std::size_t byteReach = 0;
+    std::size_t setReach = 0;
     std::uint64_t startCarried = 1; // whether the next word's first byte starts a line: the block's first does
-    std::size_t lineStart = 0;      // the start of the line that runs on into the next word
+    std::uint64_t lineFeedsBefore = ~std::uint64_t{0}; // the last word's
+    bool longLineMarked = false; // the line that runs on has been marked as long
+    // The last word's strays, line starts, and those of them that show the fixed bytes.
+    std::uint64_t straysBefore = 0, startsBefore = 0, showingBytesBefore = 0;
 };
 
-// Stores one word of marks, after `shows`, the line starts that show the columns; true when
-// it holds a Ctrl-Z before `size`. A line that runs on for `longLine` bytes or more is marked
-// at its start, which may lie in an earlier word.
+MarkingState markingState(const PieceColumns& columns)
+{
+    MarkingState state;
+    for (std::size_t i = 0; i < columns.byteCount; ++i)
+        state.byteReach = std::max<std::size_t>(state.byteReach, columns.bytes[i].column + 1u);
+    state.setReach = columns.anyCharacter ? 0 : columns.setColumn + 1u;
+    return state;
+}
+
+// The same, its steps unrolled for the reader's widths.
+template<std::size_t width>
+inline std::uint64_t anyOfNextUnrolled(std::uint64_t low, std::uint64_t high)
+{
+    return anyOfNext(low, high, width);
+}
+
+inline std::uint64_t anyOfNextQuickly(std::uint64_t low, std::uint64_t high, std::size_t width)
+{
+    switch (width) {
+    case 4:
+        return anyOfNextUnrolled<4>(low, high);
+    case 24:
+        return anyOfNextUnrolled<24>(low, high);
+    default:
+        return anyOfNext(low, high, width);
+    }
+}
+
+// Adds to the look-at marks of the word before `word` the lines that stray carriage returns
+// near their start may have hidden; `strays` are the word's own.
+[[gnu::always_inline]] inline void lookNearStrays(BlockMarks marks, std::size_t word, std::uint64_t strays, const MarkingState& state)
+{
+    if (word == 0)
+        return;
+    const std::uint64_t low = state.straysBefore;
+    std::uint64_t add = state.byteReach > 0 ? state.startsBefore & anyOfNextQuickly(low, strays, state.byteReach) : 0;
+    const std::uint64_t showing = state.startsBefore & state.showingBytesBefore & ~add;
+    if (showing != 0 && state.setReach > 0)
+        add |= showing & anyOfNextQuickly(low, strays, state.setReach);
+    marks.lookAt[word - 1] |= add;
+}
+
+// Stores one word of marks: `showingBytes` and `showingSet` tell which bytes start a line
+// that shows the fixed bytes and the set's character. True when the word holds a Ctrl-Z
+// before `size`. A line that holds two whole words without a line feed is marked at its
+// start, in an earlier word: only such lines can be longer than 190 bytes.
 [[gnu::always_inline]] inline bool storeWord(BlockMarks marks, std::size_t word, std::uint64_t lineFeeds,
                                              std::uint64_t carriageReturns, std::uint64_t lineFeedsAfter,
-                                             std::uint64_t endMarks, std::uint64_t shows, std::size_t longLine,
-                                             std::size_t size, std::size_t& end, MarkingState& state)
+                                             std::uint64_t endMarks, std::uint64_t showingBytes,
+                                             std::uint64_t showingSet, std::size_t size, std::size_t& end,
+                                             MarkingState& state)
 {
-    std::uint64_t look = (lineFeeds << 1 | state.startCarried) & shows;
+    const std::uint64_t starts = lineFeeds << 1 | state.startCarried;
     state.startCarried = lineFeeds >> 63;
-    // Without a line feed in the word the line is known to run on at least to its end.
-    const std::size_t reached = word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds));
-    if (reached - state.lineStart >= longLine) [[unlikely]] {
-        const std::uint64_t startBit = std::uint64_t{1} << (state.lineStart % 64);
-        if (state.lineStart / 64 == word)
-            look |= startBit;
-        else
-            marks.lookAt[state.lineStart / 64] |= startBit;
+    if ((lineFeeds | state.lineFeedsBefore) == 0 && !state.longLineMarked) [[unlikely]] {
+        std::size_t start = 0;
+        for (std::size_t before = word - 1; before-- > 0;)
+            if (marks.lineFeeds[before] != 0) {
+                start = before * 64 + 64 - static_cast<std::size_t>(std::countl_zero(marks.lineFeeds[before]));
+                break;
+            }
+        marks.lookAt[start / 64] |= std::uint64_t{1} << (start % 64);
+        state.longLineMarked = true;
     }
-    if (lineFeeds != 0)
-        state.lineStart = word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(lineFeeds));
+    state.longLineMarked = state.longLineMarked && lineFeeds == 0;
+    state.lineFeedsBefore = lineFeeds;
+    const std::uint64_t strays = carriageReturns & ~lineFeedsAfter;
     marks.lineFeeds[word] = lineFeeds;
     marks.carriageReturns[word] = carriageReturns;
-    marks.strayCarriageReturns[word] = carriageReturns & ~lineFeedsAfter;
-    marks.lookAt[word] = look;
+    marks.strayCarriageReturns[word] = strays;
+    marks.lookAt[word] = starts & showingBytes & showingSet;
+    if ((strays | state.straysBefore) != 0) [[unlikely]]
+        lookNearStrays(marks, word, strays, state);
+    state.straysBefore = strays;
+    state.startsBefore = starts;
+    state.showingBytesBefore = showingBytes;
     if (endMarks == 0) [[likely]]
         return false;
     std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(endMarks));
@@ -56,6 +129,13 @@ struct MarkingState {
     return true;
 }
 
+// After the last word marked: the stray carriage returns of no word follow.
+inline void finishMarking(BlockMarks marks, std::size_t wordsMarked, const MarkingState& state)
+{
+    if (state.straysBefore != 0)
+        lookNearStrays(marks, wordsMarked, 0, state);
+}
+
 // Bit i set when byte i + 1 is a line feed: the word's own line feeds moved down one, and
 // the first byte of the next chunk.
 inline std::uint64_t lineFeedsAfter(std::uint64_t lineFeeds, const char* chunk)
@@ -63,19 +143,25 @@ inline std::uint64_t lineFeedsAfter(std::uint64_t lineFeeds, const char* chunk)
     return lineFeeds >> 1 | std::uint64_t{chunk[64] == '\n'} << 63;
 }
 
-bool showsColumns(const char* line, const PieceColumns& columns)
+bool showsBytes(const char* line, const PieceColumns& columns)
 {
     for (std::size_t i = 0; i < columns.byteCount; ++i)
         if (line[columns.bytes[i].column] != columns.bytes[i].value)
             return false;
+    return true;
+}
+
+bool showsSet(const char* line, const PieceColumns& columns)
+{
     return columns.anyCharacter || columns.set[static_cast<unsigned char>(line[columns.setColumn])];
 }
 
 std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks, const PieceColumns& columns)
 {
     std::size_t end = size;
-    MarkingState state;
-    for (std::size_t word = 0; word * 64 < size; ++word) {
+    MarkingState state = markingState(columns);
+    std::size_t word = 0;
+    for (; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
         std::uint64_t lineFeeds = 0, carriageReturns = 0, endMarks = 0;
         for (unsigned i = 0; i < 64; ++i) {
@@ -83,15 +169,19 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks, co
             carriageReturns |= std::uint64_t{chunk[i] == '\r'} << i;
             endMarks |= std::uint64_t{chunk[i] == endOfFileMark} << i;
         }
-        std::uint64_t shows = 0;
+        std::uint64_t showingBytes = 0, showingSet = 0;
         for (std::uint64_t bits = lineFeeds << 1 | state.startCarried; bits != 0; bits &= bits - 1) {
             const auto at = static_cast<unsigned>(std::countr_zero(bits));
-            shows |= std::uint64_t{showsColumns(chunk + at, columns)} << at;
+            showingBytes |= std::uint64_t{showsBytes(chunk + at, columns)} << at;
+            showingSet |= std::uint64_t{showsSet(chunk + at, columns)} << at;
         }
-        if (storeWord(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk), endMarks, shows,
-                      columns.longLine, size, end, state))
+        if (storeWord(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk), endMarks, showingBytes,
+                      showingSet, size, end, state)) {
+            ++word;
             break;
+        }
     }
+    finishMarking(marks, word, state);
     return end;
 }
 
@@ -161,8 +251,9 @@ FixedBytes fixedBytes(const PieceColumns& columns)
     for (std::size_t i = 0; i < PieceColumns::mostBytes; ++i)
         wanted[i] = _mm_set1_epi8(fixed.values[i]);
     std::size_t end = size;
-    MarkingState state;
-    for (std::size_t word = 0; word * 64 < size; ++word) {
+    MarkingState state = markingState(columns);
+    std::size_t word = 0;
+    for (; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
         const std::uint64_t lineFeeds = equalBits64Sse2(chunk, lineFeed);
         std::uint64_t shows = ~std::uint64_t{0};
@@ -170,9 +261,12 @@ FixedBytes fixedBytes(const PieceColumns& columns)
             for (std::size_t i = 0; i < PieceColumns::mostBytes; ++i)
                 shows &= equalBits64Sse2(chunk + fixed.columns[i], wanted[i]);
         if (storeWord(marks, word, lineFeeds, equalBits64Sse2(chunk, carriageReturn), lineFeedsAfter(lineFeeds, chunk),
-                      equalBits64Sse2(chunk, endMark), shows, columns.longLine, size, end, state))
+                      equalBits64Sse2(chunk, endMark), shows, ~std::uint64_t{0}, size, end, state)) {
+            ++word;
             break;
+        }
     }
+    finishMarking(marks, word, state);
     return end;
 }
 
@@ -197,27 +291,28 @@ struct Wanted256 {
     __m256i low, high;
 };
 
-template<bool compareBytes, bool compareSet>
-[[gnu::target("avx2")]] inline std::uint64_t showsBits32(const char* at, const FixedBytes& fixed,
-                                                        std::size_t setColumn, const Wanted256& wanted)
+template<bool compareBytes>
+[[gnu::target("avx2")]] inline std::uint64_t showingBytes32(const char* at, const FixedBytes& fixed,
+                                                           const Wanted256& wanted)
 {
-    __m256i shows = _mm256_set1_epi8(-1);
-    if constexpr (compareBytes) {
-        const __m256i equal0 = equalBytes256(at + fixed.columns[0], wanted.values[0]);
-        const __m256i equal1 = equalBytes256(at + fixed.columns[1], wanted.values[1]);
-        const __m256i equal2 = equalBytes256(at + fixed.columns[2], wanted.values[2]);
-        const __m256i equal3 = equalBytes256(at + fixed.columns[3], wanted.values[3]);
-        shows = _mm256_and_si256(_mm256_and_si256(equal0, equal1), _mm256_and_si256(equal2, equal3));
-    }
-    if constexpr (compareSet) {
-        const __m256i nibble = _mm256_set1_epi8(15);
-        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + setColumn));
-        __m256i low = _mm256_shuffle_epi8(wanted.low, _mm256_and_si256(bytes, nibble));
-        __m256i high = _mm256_shuffle_epi8(wanted.high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
-        __m256i outside = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
-        shows = _mm256_andnot_si256(outside, shows);
-    }
+    if constexpr (!compareBytes)
+        return ~std::uint32_t{0};
+    __m256i shows = _mm256_and_si256(equalBytes256(at + fixed.columns[0], wanted.values[0]),
+                                     equalBytes256(at + fixed.columns[1], wanted.values[1]));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(shows));
+}
+
+template<bool compareSet>
+[[gnu::target("avx2")]] inline std::uint64_t showingSet32(const char* at, const Wanted256& wanted)
+{
+    if constexpr (!compareSet)
+        return ~std::uint32_t{0};
+    const __m256i nibble = _mm256_set1_epi8(15);
+    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i low = _mm256_shuffle_epi8(wanted.low, _mm256_and_si256(bytes, nibble));
+    __m256i high = _mm256_shuffle_epi8(wanted.high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+    __m256i outside = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(outside));
 }
 
 template<bool compareBytes, bool compareSet>
@@ -234,18 +329,24 @@ template<bool compareBytes, bool compareSet>
     const NibbleTables tables = nibbleTables(columns);
     wanted.low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.low.data())));
     wanted.high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.high.data())));
+    const std::size_t setColumn = columns.setColumn;
     std::size_t end = size;
-    MarkingState state;
-    for (std::size_t word = 0; word * 64 < size; ++word) {
+    MarkingState state = markingState(columns);
+    std::size_t word = 0;
+    for (; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
         const std::uint64_t lineFeeds = equalBits64Avx2(chunk, lineFeed);
-        const std::uint64_t shows =
-            showsBits32<compareBytes, compareSet>(chunk, fixed, columns.setColumn, wanted) |
-            showsBits32<compareBytes, compareSet>(chunk + 32, fixed, columns.setColumn, wanted) << 32;
+        const std::uint64_t showingBytes =
+            showingBytes32<compareBytes>(chunk, fixed, wanted) | showingBytes32<compareBytes>(chunk + 32, fixed, wanted) << 32;
+        const std::uint64_t showingSet = showingSet32<compareSet>(chunk + setColumn, wanted) |
+                                         showingSet32<compareSet>(chunk + 32 + setColumn, wanted) << 32;
         if (storeWord(marks, word, lineFeeds, equalBits64Avx2(chunk, carriageReturn), lineFeedsAfter(lineFeeds, chunk),
-                      equalBits64Avx2(chunk, endMark), shows, columns.longLine, size, end, state))
+                      equalBits64Avx2(chunk, endMark), showingBytes, showingSet, size, end, state)) {
+            ++word;
             break;
+        }
     }
+    finishMarking(marks, word, state);
     return end;
 }
 
@@ -266,34 +367,34 @@ template<bool compareBytes, bool compareSet>
     const __m512i highTable =
         _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.high.data())));
     const std::size_t setColumn = columns.setColumn;
-    const std::size_t column0 = fixed.columns[0], column1 = fixed.columns[1], column2 = fixed.columns[2],
-                      column3 = fixed.columns[3];
+    const std::size_t column0 = fixed.columns[0], column1 = fixed.columns[1];
     std::size_t end = size;
-    MarkingState state;
-    for (std::size_t word = 0; word * 64 < size; ++word) {
+    MarkingState state = markingState(columns);
+    std::size_t word = 0;
+    for (; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
         __m512i bytes = _mm512_loadu_si512(chunk);
         const std::uint64_t lineFeeds = _mm512_cmpeq_epi8_mask(bytes, lineFeed);
-        std::uint64_t shows = ~std::uint64_t{0};
+        std::uint64_t showingBytes = ~std::uint64_t{0};
+        std::uint64_t showingSet = ~std::uint64_t{0};
         if constexpr (compareBytes) {
-            // Compares that do not wait on each other.
-            const std::uint64_t equal0 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(chunk + column0), wanted[0]);
-            const std::uint64_t equal1 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(chunk + column1), wanted[1]);
-            const std::uint64_t equal2 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(chunk + column2), wanted[2]);
-            const std::uint64_t equal3 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(chunk + column3), wanted[3]);
-            shows = (equal0 & equal1) & (equal2 & equal3);
+            showingBytes = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(chunk + column0), wanted[0]) &
+                           _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(chunk + column1), wanted[1]);
         }
         if constexpr (compareSet) {
             __m512i set = _mm512_loadu_si512(chunk + setColumn);
             __m512i low = _mm512_shuffle_epi8(lowTable, _mm512_and_si512(set, nibble));
             __m512i high = _mm512_shuffle_epi8(highTable, _mm512_and_si512(_mm512_srli_epi16(set, 4), nibble));
-            shows &= _mm512_test_epi8_mask(low, high);
+            showingSet = _mm512_test_epi8_mask(low, high);
         }
         if (storeWord(marks, word, lineFeeds, _mm512_cmpeq_epi8_mask(bytes, carriageReturn),
-                      lineFeedsAfter(lineFeeds, chunk), _mm512_cmpeq_epi8_mask(bytes, endMark), shows, columns.longLine,
-                      size, end, state))
+                      lineFeedsAfter(lineFeeds, chunk), _mm512_cmpeq_epi8_mask(bytes, endMark), showingBytes,
+                      showingSet, size, end, state)) {
+            ++word;
             break;
+        }
     }
+    finishMarking(marks, word, state);
     return end;
 }
 

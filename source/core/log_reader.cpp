@@ -75,17 +75,16 @@ DayFilter filterOf(const DateKey* day, const LineSieve* sieve)
 constexpr unsigned dateColumnsEnd = 8;
 constexpr unsigned sievedColumnsEnd = 24;
 
-// The same filter, for the marking to compare in its pass. Of the date it compares the
-// day's digits and the month's last two letters, which tell every date apart; the reader's
-// own compares decide.
+// The same filter, for the marking to compare in its pass: of the date only the day's two
+// digits, which pass over most other days at the cost of two compares; the reader's own
+// compares decide.
 PieceColumns columnsOf(const DateKey* day, const LineSieve* sieve)
 {
     PieceColumns columns;
-    columns.longLine = longestPiece;
     if (day == nullptr)
         return columns;
     std::size_t count = 0;
-    for (std::size_t i : {0u, 1u, 4u, 5u})
+    for (std::size_t i : {0u, 1u})
         columns.bytes[count++] = {static_cast<std::uint8_t>(2 + i), day->text[i]};
     columns.byteCount = count;
     if (sieve != nullptr) {
@@ -101,8 +100,7 @@ bool sameColumns(const PieceColumns& a, const PieceColumns& b)
     auto sameByte = [](PieceColumns::Byte x, PieceColumns::Byte y) { return x.column == y.column && x.value == y.value; };
     return a.byteCount == b.byteCount &&
            std::equal(a.bytes.begin(), a.bytes.begin() + static_cast<std::ptrdiff_t>(a.byteCount), b.bytes.begin(), sameByte) &&
-           a.anyCharacter == b.anyCharacter && (a.anyCharacter || (a.setColumn == b.setColumn && a.set == b.set)) &&
-           a.longLine == b.longLine;
+           a.anyCharacter == b.anyCharacter && (a.anyCharacter || (a.setColumn == b.setColumn && a.set == b.set));
 }
 
 // Whether a whole line shows what the sieve asks for; past a short line's end the bytes may
@@ -531,35 +529,6 @@ template<bool everyPiece, bool bitInstructions>
     return true;
 }
 
-// Bit i set when one of bits i to i + width - 1 of the two words, low word first, is set.
-inline std::uint64_t anyOfNext(std::uint64_t low, std::uint64_t high, unsigned width)
-{
-    for (unsigned covered = 1; covered < width;) {
-        const unsigned step = std::min(covered, width - covered);
-        low |= low >> step | high << (64 - step);
-        high |= high >> step;
-        covered += step;
-    }
-    return low;
-}
-
-// A stray carriage return among the first `reach` bytes of a line moves the columns the
-// marking compared: such lines are worth a look too.
-void lookAtLinesNearStrays(LogReader& log, std::size_t first, std::size_t last, std::size_t wordsEnd, unsigned reach)
-{
-    const std::uint64_t* const lineFeeds = log.lineFeeds.data();
-    const std::uint64_t* const strays = log.strayCarriageReturns.data();
-    for (std::size_t word = first; word < last; ++word) {
-        const std::uint64_t low = strays[word];
-        const std::uint64_t high = word + 1 < wordsEnd ? strays[word + 1] : 0;
-        if ((low | high) == 0)
-            continue;
-        const std::uint64_t starts = lineFeeds[word] << 1 | (word > 0 ? lineFeeds[word - 1] >> 63 : 1);
-        const std::uint64_t near = starts & anyOfNext(low, high, reach);
-        log.lookAt[word] |= near;
-    }
-}
-
 // The line starts worth a look in words [first, last), from `from` on, into `into`. Where
 // the last words held many, every word is listed without a jump per word; where they held
 // few, the words without any are passed over.
@@ -581,7 +550,8 @@ template<bool bitInstructions>
                 into[count++] = static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
         }
     }
-    log.manyToLookAt = count > (last - first) / 4;
+    // A word that holds one costs a wrongly guessed jump or two: past a few, listing is cheaper.
+    log.manyToLookAt = count > 3;
     return count;
 }
 
@@ -604,7 +574,6 @@ template<bool everyPiece, bool bitInstructions>
     const std::uint64_t* const strays = log.strayCarriageReturns.data();
     std::string_view* const batch = log.batch.data();
     std::uint32_t* const starts = log.startList.data();
-    const unsigned strayReach = filter.tagMask != 0 ? sievedColumnsEnd : dateColumnsEnd;
     std::size_t count = log.batchCount;
     std::size_t pos = log.begin;
     if (pos < end) // the unread bytes start with a piece, which may be part of a long line
@@ -615,8 +584,6 @@ template<bool everyPiece, bool bitInstructions>
         std::uint64_t anyStray = lastWord < wordsEnd ? strays[lastWord] : 0;
         for (std::size_t at = word; at < lastWord; ++at)
             anyStray |= strays[at];
-        if (!everyPiece && anyStray != 0)
-            lookAtLinesNearStrays(log, word, lastWord, wordsEnd, strayReach);
         const std::size_t listed = listLookAt<bitInstructions>(log, word, lastWord, pos, starts);
         for (std::size_t next = 0; next < listed; ++next) {
             const std::size_t start = starts[next];
