@@ -149,6 +149,9 @@ void pickBlockMarking(std::size_t inputSize)
         if (canMarkBlockWith(way))
             ways.push_back(way);
     require(chooseBlockMarking(ways[inputSize / 3 % ways.size()]));
+    // And one of the walks over a block's lines, or the one the blocks ask for.
+    constexpr std::array<LineWalk, 3> walks{LineWalk::asTheBlocksAsk, LineWalk::everyLine, LineWalk::linesWorthALook};
+    chooseLineWalk(walks[inputSize / 5 % walks.size()]);
 }
 
 void checkTosserScan(std::string_view bytes, Reading reading)

@@ -86,15 +86,14 @@ inline std::uint64_t anyOfNextQuickly(std::uint64_t low, std::uint64_t high, std
     marks.lookAt[word - 1] |= add;
 }
 
-// Stores one word of marks: `showingBytes` and `showingSet` tell which bytes start a line
-// that shows the fixed bytes and the set's character. True when the word holds a Ctrl-Z
-// before `size`. A line that holds two whole words without a line feed is marked at its
-// start, in an earlier word: only such lines can be longer than 190 bytes.
-[[gnu::always_inline]] inline bool storeWord(BlockMarks marks, std::size_t word, std::uint64_t lineFeeds,
-                                             std::uint64_t carriageReturns, std::uint64_t lineFeedsAfter,
-                                             std::uint64_t endMarks, std::uint64_t showingBytes,
-                                             std::uint64_t showingSet, std::size_t size, std::size_t& end,
-                                             MarkingState& state)
+// Stores one word of marks with its look-at marks: `showingBytes` and `showingSet` tell
+// which bytes start a line that shows the fixed bytes and the set's character. A line that
+// holds two whole words without a line feed is marked at its start, in an earlier word: only
+// such lines can be longer than 190 bytes.
+[[gnu::always_inline]] inline void storeLookAt(BlockMarks marks, std::size_t word, std::uint64_t lineFeeds,
+                                               std::uint64_t carriageReturns, std::uint64_t lineFeedsAfter,
+                                               std::uint64_t showingBytes, std::uint64_t showingSet,
+                                               MarkingState& state)
 {
     const std::uint64_t starts = lineFeeds << 1 | state.startCarried;
     state.startCarried = lineFeeds >> 63;
@@ -120,6 +119,24 @@ inline std::uint64_t anyOfNextQuickly(std::uint64_t low, std::uint64_t high, std
     state.straysBefore = strays;
     state.startsBefore = starts;
     state.showingBytesBefore = showingBytes;
+}
+
+// Stores one word of marks, with look-at marks when asked; true when the word holds a Ctrl-Z
+// before `size`.
+template<bool markLookAt>
+[[gnu::always_inline]] inline bool storeWord(BlockMarks marks, std::size_t word, std::uint64_t lineFeeds,
+                                             std::uint64_t carriageReturns, std::uint64_t lineFeedsAfter,
+                                             std::uint64_t endMarks, std::uint64_t showingBytes,
+                                             std::uint64_t showingSet, std::size_t size, std::size_t& end,
+                                             MarkingState& state)
+{
+    if constexpr (!markLookAt) {
+        marks.lineFeeds[word] = lineFeeds;
+        marks.carriageReturns[word] = carriageReturns;
+        marks.strayCarriageReturns[word] = carriageReturns & ~lineFeedsAfter;
+    } else {
+        storeLookAt(marks, word, lineFeeds, carriageReturns, lineFeedsAfter, showingBytes, showingSet, state);
+    }
     if (endMarks == 0) [[likely]]
         return false;
     std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(endMarks));
@@ -132,7 +149,7 @@ inline std::uint64_t anyOfNextQuickly(std::uint64_t low, std::uint64_t high, std
 // After the last word marked: the stray carriage returns of no word follow.
 inline void finishMarking(BlockMarks marks, std::size_t wordsMarked, const MarkingState& state)
 {
-    if (state.straysBefore != 0)
+    if (marks.lookAt != nullptr && state.straysBefore != 0)
         lookNearStrays(marks, wordsMarked, 0, state);
 }
 
@@ -175,8 +192,12 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks, co
             showingBytes |= std::uint64_t{showsBytes(chunk + at, columns)} << at;
             showingSet |= std::uint64_t{showsSet(chunk + at, columns)} << at;
         }
-        if (storeWord(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk), endMarks, showingBytes,
-                      showingSet, size, end, state)) {
+        const bool ended = marks.lookAt != nullptr
+                               ? storeWord<true>(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk),
+                                                 endMarks, showingBytes, showingSet, size, end, state)
+                               : storeWord<false>(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk),
+                                                  endMarks, showingBytes, showingSet, size, end, state);
+        if (ended) {
             ++word;
             break;
         }
@@ -260,8 +281,14 @@ FixedBytes fixedBytes(const PieceColumns& columns)
         if (fixed.any)
             for (std::size_t i = 0; i < PieceColumns::mostBytes; ++i)
                 shows &= equalBits64Sse2(chunk + fixed.columns[i], wanted[i]);
-        if (storeWord(marks, word, lineFeeds, equalBits64Sse2(chunk, carriageReturn), lineFeedsAfter(lineFeeds, chunk),
-                      equalBits64Sse2(chunk, endMark), shows, ~std::uint64_t{0}, size, end, state)) {
+        const std::uint64_t carriageReturns = equalBits64Sse2(chunk, carriageReturn);
+        const std::uint64_t endMarks = equalBits64Sse2(chunk, endMark);
+        const bool ended = marks.lookAt != nullptr
+                               ? storeWord<true>(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk),
+                                                 endMarks, shows, ~std::uint64_t{0}, size, end, state)
+                               : storeWord<false>(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk),
+                                                  endMarks, shows, ~std::uint64_t{0}, size, end, state);
+        if (ended) {
             ++word;
             break;
         }
@@ -315,7 +342,7 @@ template<bool compareSet>
     return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(outside));
 }
 
-template<bool compareBytes, bool compareSet>
+template<bool markLookAt, bool compareBytes, bool compareSet>
 [[gnu::target("avx2")]] std::size_t markAvx2With(const char* data, std::size_t size, BlockMarks marks,
                                                  const PieceColumns& columns)
 {
@@ -340,7 +367,7 @@ template<bool compareBytes, bool compareSet>
             showingBytes32<compareBytes>(chunk, fixed, wanted) | showingBytes32<compareBytes>(chunk + 32, fixed, wanted) << 32;
         const std::uint64_t showingSet = showingSet32<compareSet>(chunk + setColumn, wanted) |
                                          showingSet32<compareSet>(chunk + 32 + setColumn, wanted) << 32;
-        if (storeWord(marks, word, lineFeeds, equalBits64Avx2(chunk, carriageReturn), lineFeedsAfter(lineFeeds, chunk),
+        if (storeWord<markLookAt>(marks, word, lineFeeds, equalBits64Avx2(chunk, carriageReturn), lineFeedsAfter(lineFeeds, chunk),
                       equalBits64Avx2(chunk, endMark), showingBytes, showingSet, size, end, state)) {
             ++word;
             break;
@@ -350,7 +377,7 @@ template<bool compareBytes, bool compareSet>
     return end;
 }
 
-template<bool compareBytes, bool compareSet>
+template<bool markLookAt, bool compareBytes, bool compareSet>
 [[gnu::target("avx512f,avx512bw")]] std::size_t markAvx512With(const char* data, std::size_t size, BlockMarks marks,
                                                                const PieceColumns& columns)
 {
@@ -387,7 +414,7 @@ template<bool compareBytes, bool compareSet>
             __m512i high = _mm512_shuffle_epi8(highTable, _mm512_and_si512(_mm512_srli_epi16(set, 4), nibble));
             showingSet = _mm512_test_epi8_mask(low, high);
         }
-        if (storeWord(marks, word, lineFeeds, _mm512_cmpeq_epi8_mask(bytes, carriageReturn),
+        if (storeWord<markLookAt>(marks, word, lineFeeds, _mm512_cmpeq_epi8_mask(bytes, carriageReturn),
                       lineFeedsAfter(lineFeeds, chunk), _mm512_cmpeq_epi8_mask(bytes, endMark), showingBytes,
                       showingSet, size, end, state)) {
             ++word;
@@ -399,30 +426,32 @@ template<bool compareBytes, bool compareSet>
 }
 
 // Built for each way of comparing columns, so that the loop holds no test of which.
-template<template<bool, bool> typename Marking>
+template<template<bool, bool, bool> typename Marking>
 std::size_t markComparing(const char* data, std::size_t size, BlockMarks marks, const PieceColumns& columns)
 {
+    if (marks.lookAt == nullptr)
+        return Marking<false, false, false>::mark(data, size, marks, columns);
     const bool bytes = columns.byteCount > 0;
     if (columns.anyCharacter)
-        return bytes ? Marking<true, false>::mark(data, size, marks, columns)
-                     : Marking<false, false>::mark(data, size, marks, columns);
-    return bytes ? Marking<true, true>::mark(data, size, marks, columns)
-                 : Marking<false, true>::mark(data, size, marks, columns);
+        return bytes ? Marking<true, true, false>::mark(data, size, marks, columns)
+                     : Marking<true, false, false>::mark(data, size, marks, columns);
+    return bytes ? Marking<true, true, true>::mark(data, size, marks, columns)
+                 : Marking<true, false, true>::mark(data, size, marks, columns);
 }
 
-template<bool compareBytes, bool compareSet>
+template<bool markLookAt, bool compareBytes, bool compareSet>
 struct Avx2Marking {
     static std::size_t mark(const char* data, std::size_t size, BlockMarks marks, const PieceColumns& columns)
     {
-        return markAvx2With<compareBytes, compareSet>(data, size, marks, columns);
+        return markAvx2With<markLookAt, compareBytes, compareSet>(data, size, marks, columns);
     }
 };
 
-template<bool compareBytes, bool compareSet>
+template<bool markLookAt, bool compareBytes, bool compareSet>
 struct Avx512Marking {
     static std::size_t mark(const char* data, std::size_t size, BlockMarks marks, const PieceColumns& columns)
     {
-        return markAvx512With<compareBytes, compareSet>(data, size, marks, columns);
+        return markAvx512With<markLookAt, compareBytes, compareSet>(data, size, marks, columns);
     }
 };
 

@@ -12,7 +12,8 @@ struct BlockMarks {
     std::uint64_t* lineFeeds = nullptr;
     std::uint64_t* carriageReturns = nullptr;
     std::uint64_t* strayCarriageReturns = nullptr; // not followed by a line feed
-    // The line starts worth a look (see PieceColumns), the block's first byte among the starts.
+    // The line starts worth a look (see PieceColumns), the block's first byte among the starts;
+    // none are marked where it is null.
     std::uint64_t* lookAt = nullptr;
 };
 

@@ -71,9 +71,8 @@ DayFilter filterOf(const DateKey* day, const LineSieve* sieve)
     return filter;
 }
 
-// Where the columns a line is filtered by end: the date's, and with a sieve its message start's.
-constexpr unsigned dateColumnsEnd = 8;
-constexpr unsigned sievedColumnsEnd = 24;
+// The column of a message's first character.
+constexpr std::uint8_t messageColumn = 23;
 
 // The same filter, for the marking to compare in its pass: of the date only the day's two
 // digits, which pass over most other days at the cost of two compares; the reader's own
@@ -89,7 +88,7 @@ PieceColumns columnsOf(const DateKey* day, const LineSieve* sieve)
     columns.byteCount = count;
     if (sieve != nullptr) {
         columns.anyCharacter = false;
-        columns.setColumn = sievedColumnsEnd - 1;
+        columns.setColumn = messageColumn;
         columns.set = sieve->messageStarts;
     }
     return columns;
@@ -236,13 +235,30 @@ template<bool bitInstructions>
 
 BlockMarks marksOf(LogReader& log)
 {
-    return {log.lineFeeds.data(), log.carriageReturns.data(), log.strayCarriageReturns.data(), log.lookAt.data()};
+    return {log.lineFeeds.data(), log.carriageReturns.data(), log.strayCarriageReturns.data(),
+            log.everyLine ? nullptr : log.lookAt.data()};
 }
 
 // Moves the unread bytes (less than a piece) to the front without their carriage returns,
 // reads behind them and marks the block. A short read is no end: only 0 ends the source.
-void refill(LogReader& log, const PieceColumns& columns)
+LineWalk chosenLineWalk = LineWalk::asTheBlocksAsk;
+
+// Visiting only the lines worth a look pays where few lines are handed on and few hold stray
+// carriage returns; the marks it needs cost a little more than visiting every line. The last
+// block tells.
+bool walksEveryLine(const LogReader& log)
 {
+    if (chosenLineWalk != LineWalk::asTheBlocksAsk)
+        return chosenLineWalk == LineWalk::everyLine;
+    const std::size_t words = (log.end + 63) / 64;
+    return log.handedOn * 8 > words || log.wordsWithStrays * 8 > words;
+}
+
+void refill(LogReader& log, const PieceColumns& wantedColumns)
+{
+    log.everyLine = walksEveryLine(log);
+    log.handedOn = 0;
+    const PieceColumns columns = log.everyLine ? PieceColumns{} : wantedColumns;
     char* data = log.buffer.data();
     std::size_t kept = 0;
     for (std::size_t at = log.begin; at < log.end; ++at)
@@ -268,6 +284,10 @@ void refill(LogReader& log, const PieceColumns& columns)
     for (std::vector<std::uint64_t>* words :
          {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns, &log.lookAt})
         (*words)[lastWord] &= ~bitsFrom(log.end);
+    // One word in eight is enough to tell.
+    log.wordsWithStrays = 0;
+    for (std::size_t word = 0; word * 64 < log.end; word += 8)
+        log.wordsWithStrays += log.strayCarriageReturns[word] != 0 ? 8u : 0u;
     log.wantsBytes = false;
 }
 
@@ -558,14 +578,86 @@ template<bool bitInstructions>
 // Hands on the pieces of the marked block from log.begin until the batch is full or the
 // unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
 //
-// Only the line starts the marking found worth a look are visited; the lines between them
-// hand on nothing. Most visited lines are one piece with at most a carriage return before
+// Every line is visited, which pays where many are handed on. Most lines are one piece with at most a carriage return before their line feed: such a
+// line stands in the block as it is read, and a few compares at fixed columns tell whether
+// it is handed on, with no jump to guess. Where a stretch of the block holds stray carriage
+// returns, a line that may be of the day after they are dropped is taken exactly, as are
+// lines longer than a piece.
+template<bool everyPiece, bool bitInstructions>
+[[gnu::always_inline]] inline void walkEveryLine(LogReader& log, DayFilter filter)
+{
+    char* const data = log.buffer.data();
+    const std::size_t end = log.end;
+    const std::size_t wordsEnd = (end + 63) / 64;
+    const std::uint64_t* const strays = log.strayCarriageReturns.data();
+    std::string_view* const batch = log.batch.data();
+    std::uint32_t* const lineFeeds = log.listed.data();
+    std::size_t count = log.batchCount;
+    std::size_t pos = log.begin;
+    for (std::size_t word = pos / 64; word < wordsEnd; word += listedWords) {
+        const std::size_t lastWord = std::min(word + listedWords, wordsEnd);
+        const std::size_t listed = listMarked<bitInstructions>(log.lineFeeds.data(), word, lastWord, pos, lineFeeds);
+        if (listed == 0)
+            continue;
+        // The line at pos may have begun before these words.
+        std::uint64_t anyStray = nextMarked(strays, pos, word * 64) < word * 64 ? 1 : 0;
+        for (std::size_t at = word; at < lastWord; ++at)
+            anyStray |= strays[at];
+        for (std::size_t next = 0; next < listed; ++next) {
+            const std::size_t lineFeed = lineFeeds[next];
+            char* const piece = data + pos;
+            bool ofDay = true; // after dropping stray carriage returns, as far as the first 8 bytes tell
+            if (anyStray != 0 && !everyPiece)
+                ofDay = !isOtherDay(piece, filter);
+            if (lineFeed + 1 - pos > longestPiece || count >= batchCapacity ||
+                (anyStray != 0 && ofDay && nextMarked(strays, pos, lineFeed) < lineFeed)) [[unlikely]] {
+                log.batchCount = count;
+                if (!takeLine<everyPiece, bitInstructions>(log, pos, lineFeed, filter))
+                    return;
+                count = log.batchCount;
+                pos = lineFeed + 1;
+                continue;
+            }
+            const std::size_t carriageReturn = lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0;
+            const std::size_t length = lineFeed + 1 - pos - carriageReturn;
+            piece[length - 1] = '\n'; // onto the carriage return of a CR LF
+            batch[count] = std::string_view(piece, length);
+            if constexpr (everyPiece)
+                ++count;
+            else
+                count += static_cast<std::size_t>(passes<everyPiece>(piece, length, filter)) &
+                         static_cast<std::size_t>(sieved(piece, filter)) & static_cast<std::size_t>(ofDay);
+            pos = lineFeed + 1;
+        }
+    }
+    // No line feed in [pos, end): pieces of 254 characters, and the rest at the source's end.
+    if (nextMarked(strays, pos, end) < end) {
+        log.batchCount = count;
+        pos = takeSlowPieces<everyPiece, bitInstructions>(log, pos, end, log.sourceEnded, filter);
+        count = log.batchCount;
+    } else {
+        for (; end - pos >= longestPiece && count < batchCapacity; pos += longestPiece)
+            if (passes<everyPiece>(data + pos, longestPiece, filter))
+                batch[count++] = std::string_view(data + pos, longestPiece);
+        if (log.sourceEnded && pos < end && end - pos < longestPiece && count < batchCapacity) {
+            if (passes<everyPiece>(data + pos, end - pos, filter))
+                batch[count++] = std::string_view(data + pos, end - pos);
+            pos = end;
+        }
+    }
+    log.batchCount = count;
+    log.begin = pos;
+    log.wantsBytes = count < batchCapacity;
+}
+
+// The same, visiting only the line starts the marking found worth a look; the lines between
+// them hand on nothing. Most visited lines are one piece with at most a carriage return before
 // their line feed: such a line stands in the block as it is read, and a few compares at
 // fixed columns tell whether it is handed on, with no jump to guess. A line with stray
 // carriage returns that may be of the day once they are dropped is taken exactly, as is a
 // line longer than a piece.
 template<bool everyPiece, bool bitInstructions>
-[[gnu::always_inline]] inline void walkBlock(LogReader& log, DayFilter filter)
+[[gnu::always_inline]] inline void walkLinesWorthALook(LogReader& log, DayFilter filter)
 {
     char* const data = log.buffer.data();
     const std::size_t end = log.end;
@@ -573,7 +665,7 @@ template<bool everyPiece, bool bitInstructions>
     const std::uint64_t* const lineFeeds = log.lineFeeds.data();
     const std::uint64_t* const strays = log.strayCarriageReturns.data();
     std::string_view* const batch = log.batch.data();
-    std::uint32_t* const starts = log.startList.data();
+    std::uint32_t* const starts = log.listed.data();
     std::size_t count = log.batchCount;
     std::size_t pos = log.begin;
     if (pos < end) // the unread bytes start with a piece, which may be part of a long line
@@ -645,6 +737,17 @@ template<bool everyPiece, bool bitInstructions>
     log.wantsBytes = count < batchCapacity;
 }
 
+template<bool everyPiece, bool bitInstructions>
+[[gnu::always_inline]] inline void walkBlock(LogReader& log, DayFilter filter)
+{
+    const std::size_t before = log.batchCount;
+    if (log.everyLine)
+        walkEveryLine<everyPiece, bitInstructions>(log, filter);
+    else
+        walkLinesWorthALook<everyPiece, bitInstructions>(log, filter);
+    log.handedOn += log.batchCount - before;
+}
+
 template<bool everyPiece>
 void walkBlockPlainly(LogReader& log, DayFilter filter)
 {
@@ -698,7 +801,7 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
     log.buffer.assign(capacity + bufferSlack, 0);
     for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns, &log.lookAt})
         words->assign(capacity / 64 + 2, 0);
-    log.startList.resize(listedWords * 64 + 8);
+    log.listed.resize(listedWords * 64 + 8);
     log.batch.resize(batchCapacity + 1);
 }
 
@@ -706,7 +809,7 @@ std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day,
 {
     const DayFilter filter = filterOf(day, sieve);
     const PieceColumns columns = columnsOf(day, sieve);
-    if (!log.wantsBytes && !sameColumns(columns, log.markedFor))
+    if (!log.wantsBytes && !log.everyLine && !sameColumns(columns, log.markedFor))
         lookAtEveryLine(log, columns);
     log.batchCount = 0;
     log.batchNext = 0;
@@ -739,5 +842,9 @@ std::optional<std::string_view> readPiece(LogReader& log, const DateKey* day)
 }
 
 std::optional<std::string_view> readLogLine(LogReader& log) { return readPiece(log, nullptr); }
+
+LineWalk currentLineWalk() { return chosenLineWalk; }
+
+void chooseLineWalk(LineWalk walk) { chosenLineWalk = walk; }
 
 } // namespace kestrow

@@ -34,8 +34,11 @@ struct LogReader {
     bool wantsBytes = true; // the unread bytes hold no whole piece (or the block is not marked yet)
     std::vector<std::uint64_t> lineFeeds, carriageReturns, strayCarriageReturns, lookAt; // marks of the block
     bool manyToLookAt = true; // the last words walked held many line starts worth a look
+    bool everyLine = false;    // the block's lines are all visited, not only those worth a look
+    std::size_t handedOn = 0;  // pieces of the block handed on so far
+    std::size_t wordsWithStrays = 0; // words of the block's marks that hold a stray carriage return
     PieceColumns markedFor; // what the block's look-at marks were made for
-    std::vector<std::uint32_t> startList; // the line starts worth a look in some of its words, in order
+    std::vector<std::uint32_t> listed; // positions of the marks of some words, in order
     std::vector<std::string_view> batch; // the pieces handed on by the last call
     std::size_t batchCount = 0;
     std::size_t batchNext = 0; // for the one-at-a-time readers
@@ -72,5 +75,11 @@ std::optional<std::string_view> readPiece(LogReader& log, const DateKey* day);
 
 // The next piece, one at a time.
 std::optional<std::string_view> readLogLine(LogReader& log);
+
+// How a block's lines are visited: each block as the last one asks, or always one way (for
+// tests and the fuzzer, to reach both).
+enum class LineWalk { asTheBlocksAsk, everyLine, linesWorthALook };
+LineWalk currentLineWalk();
+void chooseLineWalk(LineWalk walk);
 
 } // namespace kestrow

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,7 +52,8 @@ std::vector<std::string> readAll(std::string_view bytes, std::size_t chunk = 0, 
     return collectPieces(bytes, chunk, bufferSize, readLogLine);
 }
 
-// Every way of marking a block that this processor has, each in turn, the widest restored after.
+// Every way of marking a block that this processor has, each with both ways of walking its
+// lines, in turn; the program's own ways restored after.
 template<typename Check>
 void forEachBlockMarking(Check check)
 {
@@ -59,10 +61,15 @@ void forEachBlockMarking(Check check)
     for (BlockMarking way : {BlockMarking::plain, BlockMarking::sse2, BlockMarking::avx2, BlockMarking::avx512}) {
         if (!chooseBlockMarking(way))
             continue;
-        SCOPED_TRACE(::testing::Message() << "block marking " << static_cast<int>(way));
-        check();
+        for (LineWalk walk : {LineWalk::everyLine, LineWalk::linesWorthALook}) {
+            chooseLineWalk(walk);
+            SCOPED_TRACE(::testing::Message() << "block marking " << static_cast<int>(way) << ", line walk "
+                                              << static_cast<int>(walk));
+            check();
+        }
     }
     chooseBlockMarking(widest);
+    chooseLineWalk(LineWalk::asTheBlocksAsk);
 }
 
 struct ReadingCase {
@@ -168,6 +175,88 @@ std::string randomLog(std::mt19937& random, std::size_t lineCount)
     if (random() % 2 == 0 && !bytes.empty())
         bytes.pop_back(); // the last line without its line feed
     return bytes;
+}
+
+// Every piece `part` holds stands in `whole`, in the same order.
+bool isInOrderIn(const std::vector<std::string>& part, const std::vector<std::string>& whole)
+{
+    std::size_t at = 0;
+    for (const std::string& piece : part) {
+        while (at < whole.size() && whole[at] != piece)
+            ++at;
+        if (at == whole.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+TEST(ReadLinesOfDay, ASieveLeavesOutOnlyLinesThatDoNotShowIt)
+{
+    LineSieve sieve;
+    sieve.tag = {'X', 'E', 'N', ' '};
+    for (char start : {'I', 'E', ' '})
+        sieve.messageStarts[static_cast<unsigned char>(start)] = true;
+    std::mt19937 random(11u);
+    for (int round = 0; round < 12; ++round) {
+        const std::string bytes = randomLog(random, 4000);
+        const std::vector<std::string> ofDay = referencePiecesOfDay(bytes);
+        std::vector<std::string> showingSieve;
+        for (const std::string& piece : ofDay)
+            if (piece.size() > 23 && piece.compare(18, 4, "XEN ") == 0 &&
+                sieve.messageStarts[static_cast<unsigned char>(piece[23])])
+                showingSieve.push_back(piece);
+        forEachBlockMarking([&] {
+            for (std::size_t chunk : {std::size_t{0}, std::size_t{97}}) {
+                testing::MemoryLog log(bytes, chunk, round % 2 == 0 ? 0 : smallestLogBuffer * 3);
+                std::vector<std::string> taken;
+                for (auto pieces = readLinesOfDay(log.reader, dayKey, &sieve); !pieces.empty();
+                     pieces = readLinesOfDay(log.reader, dayKey, &sieve))
+                    taken.insert(taken.end(), pieces.begin(), pieces.end());
+                ASSERT_TRUE(isInOrderIn(taken, ofDay)) << "round " << round << " chunk " << chunk;
+                ASSERT_TRUE(isInOrderIn(showingSieve, taken)) << "round " << round << " chunk " << chunk;
+            }
+        });
+    }
+}
+
+TEST(ReadPieces, AnotherFilterInTheMiddleOfABlockStillFindsEveryPiece)
+{
+    std::mt19937 random(5u);
+    for (int round = 0; round < 6; ++round) {
+        // More pieces of the day in a block than one call hands on: the call stops in the
+        // middle of it.
+        std::string bytes;
+        for (int line = 0; line < 6000; ++line) {
+            std::string text = random() % 5 != 0 ? "+ 05 Jan 09:07:03 XEN  Error" : "+ 04 Jan 09:07:03 XEN  Error";
+            if (random() % 50 == 0)
+                text += std::string(random() % 600, 'L');
+            if (random() % 20 == 0)
+                text.insert(random() % text.size(), 1, '\r');
+            bytes += text + "\r\n";
+        }
+        const std::vector<std::string> all = referencePieces(bytes);
+        const std::vector<std::string> ofDay = referencePiecesOfDay(bytes);
+        forEachBlockMarking([&] {
+            testing::MemoryLog log(bytes);
+            // One call's pieces of the day, then every piece after the last of them.
+            std::span<const std::string_view> first = readPieces(log.reader, &dayKey);
+            std::vector<std::string> taken(first.begin(), first.end());
+            ASSERT_FALSE(taken.empty());
+            ASSERT_TRUE(std::equal(taken.begin(), taken.end(), ofDay.begin())) << "round " << round;
+            std::vector<std::string> rest;
+            for (auto pieces = readPieces(log.reader, nullptr); !pieces.empty(); pieces = readPieces(log.reader, nullptr))
+                rest.insert(rest.end(), pieces.begin(), pieces.end());
+            // The rest is the reference's tail from where the first call stopped, after the last
+            // piece it took.
+            ASSERT_LT(rest.size(), all.size());
+            ASSERT_TRUE(std::equal(rest.begin(), rest.end(), all.end() - static_cast<std::ptrdiff_t>(rest.size())))
+                << "round " << round;
+            const std::vector<std::string> before(all.begin(), all.end() - static_cast<std::ptrdiff_t>(rest.size()));
+            ASSERT_TRUE(isInOrderIn(taken, before)) << "round " << round;
+            ASSERT_EQ(taken.size(), 1024u) << "round " << round << ": the first call took less than a full batch";
+        });
+    }
 }
 
 TEST(ReadLineOfDay, TakesTheDaysPiecesWhereverTheByteRulesPutThem)
@@ -289,10 +378,14 @@ TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
             c = random() % 4 != 0 ? alphabet[random() % (round % 2 == 0 ? 3 : 6)] : alphabet[3 + random() % 3];
         std::fill(words.begin(), words.end(), 0);
         std::size_t plainEnd = markBlockWith(BlockMarking::plain, bytes.data(), size, marksIn(0), columns);
-        for (BlockMarking way : {BlockMarking::sse2, BlockMarking::avx2, BlockMarking::avx512}) {
+        for (BlockMarking way : {BlockMarking::plain, BlockMarking::sse2, BlockMarking::avx2, BlockMarking::avx512}) {
             if (!canMarkBlockWith(way))
                 continue;
-            std::size_t end = markBlockWith(way, bytes.data(), size, marksIn(1), columns);
+            // Without look-at marks asked for, the others are the same.
+            BlockMarks withoutLookAt = marksIn(1);
+            withoutLookAt.lookAt = nullptr;
+            const bool asked = round % 5 != 0;
+            std::size_t end = markBlockWith(way, bytes.data(), size, asked ? marksIn(1) : withoutLookAt, columns);
             ASSERT_EQ(end, plainEnd) << "round " << round << " way " << static_cast<int>(way);
             // Only the marks before the end mean anything.
             for (std::size_t at = 0; at < end; ++at) {
@@ -300,6 +393,8 @@ TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
                     ASSERT_EQ(bit(0, kind, at), bit(1, kind, at))
                         << "round " << round << " way " << static_cast<int>(way) << " byte " << at << " kind " << kind;
                 // SSE2 leaves the set of characters out: it may look at more lines.
+                if (!asked)
+                    continue;
                 if (way == BlockMarking::sse2)
                     ASSERT_GE(bit(1, 3, at), bit(0, 3, at)) << "round " << round << " byte " << at;
                 else
