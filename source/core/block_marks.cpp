@@ -38,7 +38,11 @@ struct MarkingState {
     std::size_t byteReach = 0;
     std::size_t setReach = 0;
     std::uint64_t startCarried = 1; // whether the next word's first byte starts a line: the block's first does
+    std::size_t longLine = ~std::size_t{0};
     std::uint64_t lineFeedsBefore = ~std::uint64_t{0}; // the last word's
+    // The start of the line that runs on, once it has held two whole words without a line feed.
+    static constexpr std::size_t noStart = ~std::size_t{0};
+    std::size_t longStart = noStart;
     bool longLineMarked = false; // the line that runs on has been marked as long
     // The last word's strays, line starts, and those of them that show the fixed bytes.
     std::uint64_t straysBefore = 0, startsBefore = 0, showingBytesBefore = 0;
@@ -50,6 +54,7 @@ MarkingState markingState(const PieceColumns& columns)
     for (std::size_t i = 0; i < columns.byteCount; ++i)
         state.byteReach = std::max<std::size_t>(state.byteReach, columns.bytes[i].column + 1u);
     state.setReach = columns.anyCharacter ? 0 : columns.setColumn + 1u;
+    state.longLine = columns.longLine;
     return state;
 }
 
@@ -87,9 +92,8 @@ inline std::uint64_t anyOfNextQuickly(std::uint64_t low, std::uint64_t high, std
 }
 
 // Stores one word of marks with its look-at marks: `showingBytes` and `showingSet` tell
-// which bytes start a line that shows the fixed bytes and the set's character. A line that
-// holds two whole words without a line feed is marked at its start, in an earlier word: only
-// such lines can be longer than 190 bytes.
+// which bytes start a line that shows the fixed bytes and the set's character. A long line is
+// marked at its start, in an earlier word.
 [[gnu::always_inline]] inline void storeLookAt(BlockMarks marks, std::size_t word, std::uint64_t lineFeeds,
                                                std::uint64_t carriageReturns, std::uint64_t lineFeedsAfter,
                                                std::uint64_t showingBytes, std::uint64_t showingSet,
@@ -97,15 +101,27 @@ inline std::uint64_t anyOfNextQuickly(std::uint64_t low, std::uint64_t high, std
 {
     const std::uint64_t starts = lineFeeds << 1 | state.startCarried;
     state.startCarried = lineFeeds >> 63;
-    if ((lineFeeds | state.lineFeedsBefore) == 0 && !state.longLineMarked) [[unlikely]] {
-        std::size_t start = 0;
+    // Only a line that holds two whole words without a line feed can run on for 191 bytes or
+    // more: its start is looked up then, and its length followed until it is known.
+    if ((lineFeeds | state.lineFeedsBefore) == 0 && state.longStart == MarkingState::noStart &&
+        !state.longLineMarked) [[unlikely]] {
+        state.longStart = 0;
         for (std::size_t before = word - 1; before-- > 0;)
             if (marks.lineFeeds[before] != 0) {
-                start = before * 64 + 64 - static_cast<std::size_t>(std::countl_zero(marks.lineFeeds[before]));
+                state.longStart = before * 64 + 64 - static_cast<std::size_t>(std::countl_zero(marks.lineFeeds[before]));
                 break;
             }
-        marks.lookAt[start / 64] |= std::uint64_t{1} << (start % 64);
-        state.longLineMarked = true;
+    }
+    if (state.longStart != MarkingState::noStart) [[unlikely]] {
+        // Without a line feed in the word the line runs on at least to its end.
+        const std::size_t reached = word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds));
+        if (reached - state.longStart >= state.longLine) {
+            marks.lookAt[state.longStart / 64] |= std::uint64_t{1} << (state.longStart % 64);
+            state.longLineMarked = true;
+            state.longStart = MarkingState::noStart;
+        } else if (lineFeeds != 0) {
+            state.longStart = MarkingState::noStart;
+        }
     }
     state.longLineMarked = state.longLineMarked && lineFeeds == 0;
     state.lineFeedsBefore = lineFeeds;
@@ -353,7 +369,7 @@ template<bool markLookAt, bool compareBytes, bool compareSet>
     Wanted256 wanted;
     for (std::size_t i = 0; i < PieceColumns::mostBytes; ++i)
         wanted.values[i] = _mm256_set1_epi8(fixed.values[i]);
-    const NibbleTables tables = nibbleTables(columns);
+    const NibbleTables tables = compareSet ? nibbleTables(columns) : NibbleTables{};
     wanted.low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.low.data())));
     wanted.high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.high.data())));
     const std::size_t setColumn = columns.setColumn;
@@ -389,7 +405,7 @@ template<bool markLookAt, bool compareBytes, bool compareSet>
     __m512i wanted[PieceColumns::mostBytes];
     for (std::size_t i = 0; i < PieceColumns::mostBytes; ++i)
         wanted[i] = _mm512_set1_epi8(fixed.values[i]);
-    const NibbleTables tables = nibbleTables(columns);
+    const NibbleTables tables = compareSet ? nibbleTables(columns) : NibbleTables{};
     const __m512i lowTable = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.low.data())));
     const __m512i highTable =
         _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.high.data())));

@@ -18,9 +18,9 @@ struct BlockMarks {
 };
 
 // What the start of a line must show, as it stands in the block, to be worth a look: some
-// bytes at fixed columns, and at one column one of a set of characters. A line that holds two
-// whole words (64 bytes each, see BlockMarks) without a line feed is worth a look whatever it
-// shows: every line of 191 bytes or more is such a line.
+// bytes at fixed columns, and at one column one of a set of characters. A line whose line
+// feed stands `longLine` bytes or more after its start, or that runs on that far to the
+// block's end, is worth a look whatever it shows; `longLine` is 191 or more.
 struct PieceColumns {
     struct Byte {
         std::uint8_t column = 0;
@@ -33,6 +33,7 @@ struct PieceColumns {
     bool anyCharacter = true; // no set of characters is asked for
     std::uint8_t setColumn = 0;
     std::array<bool, 256> set{};
+    std::size_t longLine = ~std::size_t{0};
 };
 
 // The ways to mark a block: one vector pass, as wide as the processor allows, or the plain

@@ -80,6 +80,7 @@ constexpr std::uint8_t messageColumn = 23;
 PieceColumns columnsOf(const DateKey* day, const LineSieve* sieve)
 {
     PieceColumns columns;
+    columns.longLine = longestPiece;
     if (day == nullptr)
         return columns;
     std::size_t count = 0;
@@ -99,7 +100,8 @@ bool sameColumns(const PieceColumns& a, const PieceColumns& b)
     auto sameByte = [](PieceColumns::Byte x, PieceColumns::Byte y) { return x.column == y.column && x.value == y.value; };
     return a.byteCount == b.byteCount &&
            std::equal(a.bytes.begin(), a.bytes.begin() + static_cast<std::ptrdiff_t>(a.byteCount), b.bytes.begin(), sameByte) &&
-           a.anyCharacter == b.anyCharacter && (a.anyCharacter || (a.setColumn == b.setColumn && a.set == b.set));
+           a.anyCharacter == b.anyCharacter && (a.anyCharacter || (a.setColumn == b.setColumn && a.set == b.set)) &&
+           a.longLine == b.longLine;
 }
 
 // Whether a whole line shows what the sieve asks for; past a short line's end the bytes may
@@ -239,26 +241,29 @@ BlockMarks marksOf(LogReader& log)
             log.everyLine ? nullptr : log.lookAt.data()};
 }
 
-// Moves the unread bytes (less than a piece) to the front without their carriage returns,
-// reads behind them and marks the block. A short read is no end: only 0 ends the source.
 LineWalk chosenLineWalk = LineWalk::asTheBlocksAsk;
 
-// Visiting only the lines worth a look pays where few lines are handed on and few hold stray
-// carriage returns; the marks it needs cost a little more than visiting every line. The last
-// block tells.
+// Visiting only the lines worth a look pays where few lines are handed on, and few are long
+// or hold stray carriage returns: the marks it needs cost more than visiting every line
+// otherwise. The last block tells.
 bool walksEveryLine(const LogReader& log)
 {
     if (chosenLineWalk != LineWalk::asTheBlocksAsk)
         return chosenLineWalk == LineWalk::everyLine;
-    const std::size_t words = (log.end + 63) / 64;
-    return log.handedOn * 8 > words || log.wordsWithStrays * 8 > words;
+    const BlockSample& sample = log.lastBlock;
+    return sample.handedOn * 8 > sample.words || sample.wordsWithStrays * 8 > sample.sampledWords ||
+           sample.lineFeeds * 2 < sample.sampledWords;
 }
 
+// Moves the unread bytes (less than a piece) to the front without their carriage returns,
+// reads behind them and marks the block. A short read is no end: only 0 ends the source.
 void refill(LogReader& log, const PieceColumns& wantedColumns)
 {
     log.everyLine = walksEveryLine(log);
-    log.handedOn = 0;
-    const PieceColumns columns = log.everyLine ? PieceColumns{} : wantedColumns;
+    log.lastBlock = BlockSample{};
+    PieceColumns columns = wantedColumns;
+    if (log.everyLine)
+        columns = PieceColumns{};
     char* data = log.buffer.data();
     std::size_t kept = 0;
     for (std::size_t at = log.begin; at < log.end; ++at)
@@ -285,9 +290,13 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
          {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns, &log.lookAt})
         (*words)[lastWord] &= ~bitsFrom(log.end);
     // One word in eight is enough to tell.
-    log.wordsWithStrays = 0;
-    for (std::size_t word = 0; word * 64 < log.end; word += 8)
-        log.wordsWithStrays += log.strayCarriageReturns[word] != 0 ? 8u : 0u;
+    BlockSample& sample = log.lastBlock;
+    sample.words = (log.end + 63) / 64;
+    for (std::size_t word = 0; word < sample.words; word += 8) {
+        ++sample.sampledWords;
+        sample.wordsWithStrays += log.strayCarriageReturns[word] != 0 ? 1u : 0u;
+        sample.lineFeeds += static_cast<std::size_t>(std::popcount(log.lineFeeds[word]));
+    }
     log.wantsBytes = false;
 }
 
@@ -745,7 +754,7 @@ template<bool everyPiece, bool bitInstructions>
         walkEveryLine<everyPiece, bitInstructions>(log, filter);
     else
         walkLinesWorthALook<everyPiece, bitInstructions>(log, filter);
-    log.handedOn += log.batchCount - before;
+    log.lastBlock.handedOn += log.batchCount - before;
 }
 
 template<bool everyPiece>

@@ -23,6 +23,16 @@ struct ByteSource {
 
 ByteSource logHandleSource(LogHandle& log);
 
+// What a block held, as far as choosing how to walk the next one needs: the pieces handed on,
+// its words, and in a sample of its words the stray carriage returns and line feeds.
+struct BlockSample {
+    std::size_t handedOn = 0;
+    std::size_t words = 0;
+    std::size_t sampledWords = 0;
+    std::size_t wordsWithStrays = 0;
+    std::size_t lineFeeds = 0;
+};
+
 // A log read in large blocks and handed on in text mode, as pieces: a line with its line
 // feed, or a 254-character piece of a longer one, carriage returns dropped, ended by Ctrl-Z.
 struct LogReader {
@@ -34,9 +44,8 @@ struct LogReader {
     bool wantsBytes = true; // the unread bytes hold no whole piece (or the block is not marked yet)
     std::vector<std::uint64_t> lineFeeds, carriageReturns, strayCarriageReturns, lookAt; // marks of the block
     bool manyToLookAt = true; // the last words walked held many line starts worth a look
-    bool everyLine = false;    // the block's lines are all visited, not only those worth a look
-    std::size_t handedOn = 0;  // pieces of the block handed on so far
-    std::size_t wordsWithStrays = 0; // words of the block's marks that hold a stray carriage return
+    bool everyLine = false; // the block's lines are all visited, not only those worth a look
+    BlockSample lastBlock;  // what the block (the last one, when the next is read) held
     PieceColumns markedFor; // what the block's look-at marks were made for
     std::vector<std::uint32_t> listed; // positions of the marks of some words, in order
     std::vector<std::string_view> batch; // the pieces handed on by the last call

@@ -344,6 +344,7 @@ TEST(ReadLineOfDay, KeepsUpAcrossWholeBlocks)
 PieceColumns testColumns(int kind)
 {
     PieceColumns columns;
+    columns.longLine = 200;
     if (kind == 0)
         return columns;
     columns.bytes[0] = {1, 'a'};
@@ -423,26 +424,27 @@ TEST(MarkBlock, ThePlainLoopMarksLineFeedsCarriageReturnsAndTheFirstCtrlZ)
 
 TEST(MarkBlock, LooksAtLinesThatShowTheColumnsOrRunOnLong)
 {
-    // Lines at 0 (shows them), 6 (not the set's character at column 4), 12 (holds bytes 64 to
-    // 191, two words, without a line feed), 203 (shows them), 209 (too short, and nothing
-    // after it shows them).
-    std::string bytes = "Xa_bx\nYa_bc\n" + std::string(190, 'z') + "\nZa_bb\nQa";
+    // Lines at 0 (shows them), 6 (not the set's character at column 4), 12 (its line feed 200
+    // bytes on), 213 (holds two words without a line feed, but its line feed stands 199 bytes
+    // on), 413 (shows them), 419 (too short, and nothing after it shows them).
+    std::string bytes =
+        "Xa_bx\nYa_bc\n" + std::string(200, 'z') + "\n" + std::string(199, 'z') + "\nZa_bb\nQa";
     const std::size_t size = bytes.size();
     bytes.resize(size + 100, '\0');
-    std::vector<std::uint64_t> words(4 * 4);
-    BlockMarks marks{words.data(), words.data() + 4, words.data() + 8, words.data() + 12};
+    std::vector<std::uint64_t> words(4 * 8);
+    BlockMarks marks{words.data(), words.data() + 8, words.data() + 16, words.data() + 24};
     forEachBlockMarking([&] {
         std::fill(words.begin(), words.end(), 0);
         markBlock(bytes.data(), size, marks, testColumns(2));
         std::vector<std::size_t> looked;
         for (std::size_t at = 0; at < size; ++at)
-            if ((words[12 + at / 64] >> (at % 64) & 1) != 0)
+            if ((words[24 + at / 64] >> (at % 64) & 1) != 0)
                 looked.push_back(at);
         // SSE2 leaves the set of characters out.
         if (currentBlockMarking() == BlockMarking::sse2)
-            EXPECT_EQ(looked, (std::vector<std::size_t>{0, 6, 12, 203}));
+            EXPECT_EQ(looked, (std::vector<std::size_t>{0, 6, 12, 413}));
         else
-            EXPECT_EQ(looked, (std::vector<std::size_t>{0, 12, 203}));
+            EXPECT_EQ(looked, (std::vector<std::size_t>{0, 12, 413}));
     });
 }
 
