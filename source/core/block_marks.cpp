@@ -79,7 +79,8 @@ inline std::uint64_t anyOfNextQuickly(std::uint64_t low, std::uint64_t high, std
 
 // Adds to the look-at marks of the word before `word` the lines that stray carriage returns
 // near their start may have hidden; `strays` are the word's own.
-[[gnu::always_inline]] inline void lookNearStrays(BlockMarks marks, std::size_t word, std::uint64_t strays, const MarkingState& state)
+[[gnu::always_inline]] inline void lookNearStrays(BlockMarks marks, std::size_t word, std::uint64_t strays,
+                                                  const MarkingState& state)
 {
     if (word == 0)
         return;
@@ -380,11 +381,13 @@ template<bool markLookAt, bool compareBytes, bool compareSet>
         const char* chunk = data + word * 64;
         const std::uint64_t lineFeeds = equalBits64Avx2(chunk, lineFeed);
         const std::uint64_t showingBytes =
-            showingBytes32<compareBytes>(chunk, fixed, wanted) | showingBytes32<compareBytes>(chunk + 32, fixed, wanted) << 32;
+            showingBytes32<compareBytes>(chunk, fixed, wanted) |
+            showingBytes32<compareBytes>(chunk + 32, fixed, wanted) << 32;
         const std::uint64_t showingSet = showingSet32<compareSet>(chunk + setColumn, wanted) |
                                          showingSet32<compareSet>(chunk + 32 + setColumn, wanted) << 32;
-        if (storeWord<markLookAt>(marks, word, lineFeeds, equalBits64Avx2(chunk, carriageReturn), lineFeedsAfter(lineFeeds, chunk),
-                      equalBits64Avx2(chunk, endMark), showingBytes, showingSet, size, end, state)) {
+        if (storeWord<markLookAt>(marks, word, lineFeeds, equalBits64Avx2(chunk, carriageReturn),
+                                  lineFeedsAfter(lineFeeds, chunk), equalBits64Avx2(chunk, endMark), showingBytes,
+                                  showingSet, size, end, state)) {
             ++word;
             break;
         }
@@ -431,8 +434,8 @@ template<bool markLookAt, bool compareBytes, bool compareSet>
             showingSet = _mm512_test_epi8_mask(low, high);
         }
         if (storeWord<markLookAt>(marks, word, lineFeeds, _mm512_cmpeq_epi8_mask(bytes, carriageReturn),
-                      lineFeedsAfter(lineFeeds, chunk), _mm512_cmpeq_epi8_mask(bytes, endMark), showingBytes,
-                      showingSet, size, end, state)) {
+                                  lineFeedsAfter(lineFeeds, chunk), _mm512_cmpeq_epi8_mask(bytes, endMark), showingBytes,
+                                  showingSet, size, end, state)) {
             ++word;
             break;
         }

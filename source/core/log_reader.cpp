@@ -99,7 +99,8 @@ bool sameColumns(const PieceColumns& a, const PieceColumns& b)
 {
     auto sameByte = [](PieceColumns::Byte x, PieceColumns::Byte y) { return x.column == y.column && x.value == y.value; };
     return a.byteCount == b.byteCount &&
-           std::equal(a.bytes.begin(), a.bytes.begin() + static_cast<std::ptrdiff_t>(a.byteCount), b.bytes.begin(), sameByte) &&
+           std::equal(a.bytes.begin(), a.bytes.begin() + static_cast<std::ptrdiff_t>(a.byteCount), b.bytes.begin(),
+                      sameByte) &&
            a.anyCharacter == b.anyCharacter && (a.anyCharacter || (a.setColumn == b.setColumn && a.set == b.set)) &&
            a.longLine == b.longLine;
 }
@@ -587,11 +588,11 @@ template<bool bitInstructions>
 // Hands on the pieces of the marked block from log.begin until the batch is full or the
 // unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
 //
-// Every line is visited, which pays where many are handed on. Most lines are one piece with at most a carriage return before their line feed: such a
-// line stands in the block as it is read, and a few compares at fixed columns tell whether
-// it is handed on, with no jump to guess. Where a stretch of the block holds stray carriage
-// returns, a line that may be of the day after they are dropped is taken exactly, as are
-// lines longer than a piece.
+// Every line is visited, which pays where many are handed on. Most lines are one piece with
+// at most a carriage return before their line feed: such a line stands in the block as it is
+// read, and a few compares at fixed columns tell whether it is handed on, with no jump to
+// guess. Where a stretch of the block holds stray carriage returns, a line that may be of
+// the day after they are dropped is taken exactly, as are lines longer than a piece.
 template<bool everyPiece, bool bitInstructions>
 [[gnu::always_inline]] inline void walkEveryLine(LogReader& log, DayFilter filter)
 {
