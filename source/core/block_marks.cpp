@@ -58,23 +58,14 @@ MarkingState markingState(const PieceColumns& columns)
     return state;
 }
 
-// The same, its steps unrolled for the reader's widths.
-template<std::size_t width>
-inline std::uint64_t anyOfNextUnrolled(std::uint64_t low, std::uint64_t high)
-{
-    return anyOfNext(low, high, width);
-}
-
+// The same, with constant shifts for the width the reader's date digits ask for.
 inline std::uint64_t anyOfNextQuickly(std::uint64_t low, std::uint64_t high, std::size_t width)
 {
-    switch (width) {
-    case 4:
-        return anyOfNextUnrolled<4>(low, high);
-    case 24:
-        return anyOfNextUnrolled<24>(low, high);
-    default:
+    if (width != 4)
         return anyOfNext(low, high, width);
-    }
+    const std::uint64_t two = low | low >> 1 | high << 63;
+    const std::uint64_t highTwo = high | high >> 1;
+    return two | two >> 2 | highTwo << 62;
 }
 
 // Adds to the look-at marks of the word before `word` the lines that stray carriage returns
