@@ -318,63 +318,52 @@ template<bool bitInstructions>
     return count;
 }
 
-// Hands on the pieces of the marked block from log.begin until the batch is full or the
-// unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
-//
-// Every line is visited, which pays where many are handed on. Most lines are one piece with
-// at most a carriage return before their line feed: such a line stands in the block as it is
-// read, and a few compares at fixed columns tell whether it is handed on, with no jump to
-// guess. Where a stretch of the block holds stray carriage returns, a line that may be of
-// the day after they are dropped is taken exactly, as are lines longer than a piece.
+// Hands on the line [pos, lineFeed] that a walk visits, `count` pieces being in the batch;
+// `strayPossible` unless the words around it hold no stray carriage return. Most lines are
+// one piece with at most a carriage return before their line feed: such a line stands in the
+// block as it is read, and a few compares at fixed columns tell whether it is handed on, with
+// no jump to guess. A line with stray carriage returns that may be of the day once they are
+// dropped is taken exactly, as is a line longer than a piece. False when the batch filled up
+// first (log.begin then tells where to go on).
 template<bool everyPiece, bool bitInstructions>
-[[gnu::always_inline]] inline void walkEveryLine(LogReader& log, DayFilter filter)
+[[gnu::always_inline]] inline bool takeVisitedLine(LogReader& log, std::size_t pos, std::size_t lineFeed,
+                                                  bool strayPossible, std::size_t& count, DayFilter filter)
+{
+    char* const data = log.buffer.data();
+    char* const piece = data + pos;
+    bool ofDay = true; // after dropping stray carriage returns, as far as the first 8 bytes tell
+    if (strayPossible && !everyPiece)
+        ofDay = !isOtherDay(piece, filter);
+    if (lineFeed + 1 - pos > longestPiece || count >= batchCapacity ||
+        (strayPossible && ofDay && nextMarked(log.strayCarriageReturns.data(), pos, lineFeed) < lineFeed))
+        [[unlikely]] {
+        log.batchCount = count;
+        if (!takeLine<everyPiece, bitInstructions>(log, pos, lineFeed, filter))
+            return false;
+        count = log.batchCount;
+        return true;
+    }
+    const std::size_t carriageReturn = lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0;
+    const std::size_t length = lineFeed + 1 - pos - carriageReturn;
+    piece[length - 1] = '\n'; // onto the carriage return of a CR LF
+    log.batch[count] = std::string_view(piece, length);
+    if constexpr (everyPiece)
+        ++count;
+    else
+        count += static_cast<std::size_t>(passes<everyPiece>(piece, length, filter)) &
+                 static_cast<std::size_t>(sieved(piece, filter)) & static_cast<std::size_t>(ofDay);
+    return true;
+}
+
+// The end of a walk: [pos, end) holds no line feed, only pieces of 254 characters, and the
+// rest of a line that the source's end ends. `count` pieces are in the batch.
+template<bool everyPiece, bool bitInstructions>
+[[gnu::always_inline]] inline void takeBlockEnd(LogReader& log, std::size_t pos, std::size_t count, DayFilter filter)
 {
     char* const data = log.buffer.data();
     const std::size_t end = log.end;
-    const std::size_t wordsEnd = (end + 63) / 64;
-    const std::uint64_t* const strays = log.strayCarriageReturns.data();
     std::string_view* const batch = log.batch.data();
-    std::uint32_t* const lineFeeds = log.listed.data();
-    std::size_t count = log.batchCount;
-    std::size_t pos = log.begin;
-    for (std::size_t word = pos / 64; word < wordsEnd; word += listedWords) {
-        const std::size_t lastWord = std::min(word + listedWords, wordsEnd);
-        const std::size_t listed = listMarked<bitInstructions>(log.lineFeeds.data(), word, lastWord, pos, lineFeeds);
-        if (listed == 0)
-            continue;
-        // The line at pos may have begun before these words.
-        std::uint64_t anyStray = nextMarked(strays, pos, word * 64) < word * 64 ? 1 : 0;
-        for (std::size_t at = word; at < lastWord; ++at)
-            anyStray |= strays[at];
-        for (std::size_t next = 0; next < listed; ++next) {
-            const std::size_t lineFeed = lineFeeds[next];
-            char* const piece = data + pos;
-            bool ofDay = true; // after dropping stray carriage returns, as far as the first 8 bytes tell
-            if (anyStray != 0 && !everyPiece)
-                ofDay = !isOtherDay(piece, filter);
-            if (lineFeed + 1 - pos > longestPiece || count >= batchCapacity ||
-                (anyStray != 0 && ofDay && nextMarked(strays, pos, lineFeed) < lineFeed)) [[unlikely]] {
-                log.batchCount = count;
-                if (!takeLine<everyPiece, bitInstructions>(log, pos, lineFeed, filter))
-                    return;
-                count = log.batchCount;
-                pos = lineFeed + 1;
-                continue;
-            }
-            const std::size_t carriageReturn = lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0;
-            const std::size_t length = lineFeed + 1 - pos - carriageReturn;
-            piece[length - 1] = '\n'; // onto the carriage return of a CR LF
-            batch[count] = std::string_view(piece, length);
-            if constexpr (everyPiece)
-                ++count;
-            else
-                count += static_cast<std::size_t>(passes<everyPiece>(piece, length, filter)) &
-                         static_cast<std::size_t>(sieved(piece, filter)) & static_cast<std::size_t>(ofDay);
-            pos = lineFeed + 1;
-        }
-    }
-    // No line feed in [pos, end): pieces of 254 characters, and the rest at the source's end.
-    if (nextMarked(strays, pos, end) < end) {
+    if (nextMarked(log.strayCarriageReturns.data(), pos, end) < end) {
         log.batchCount = count;
         pos = takeSlowPieces<everyPiece, bitInstructions>(log, pos, end, log.sourceEnded, filter);
         count = log.batchCount;
@@ -393,21 +382,46 @@ template<bool everyPiece, bool bitInstructions>
     log.wantsBytes = count < batchCapacity;
 }
 
+// Hands on the pieces of the marked block from log.begin until the batch is full or the
+// unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
+// Every line is visited, which pays where many are handed on.
+template<bool everyPiece, bool bitInstructions>
+[[gnu::always_inline]] inline void walkEveryLine(LogReader& log, DayFilter filter)
+{
+    const std::size_t end = log.end;
+    const std::size_t wordsEnd = (end + 63) / 64;
+    const std::uint64_t* const strays = log.strayCarriageReturns.data();
+    std::uint32_t* const lineFeeds = log.listed.data();
+    std::size_t count = log.batchCount;
+    std::size_t pos = log.begin;
+    for (std::size_t word = pos / 64; word < wordsEnd; word += listedWords) {
+        const std::size_t lastWord = std::min(word + listedWords, wordsEnd);
+        const std::size_t listed = listMarked<bitInstructions>(log.lineFeeds.data(), word, lastWord, pos, lineFeeds);
+        if (listed == 0)
+            continue;
+        // The line at pos may have begun before these words.
+        std::uint64_t anyStray = nextMarked(strays, pos, word * 64) < word * 64 ? 1 : 0;
+        for (std::size_t at = word; at < lastWord; ++at)
+            anyStray |= strays[at];
+        for (std::size_t next = 0; next < listed; ++next) {
+            const std::size_t lineFeed = lineFeeds[next];
+            if (!takeVisitedLine<everyPiece, bitInstructions>(log, pos, lineFeed, anyStray != 0, count, filter))
+                return;
+            pos = lineFeed + 1;
+        }
+    }
+    takeBlockEnd<everyPiece, bitInstructions>(log, pos, count, filter);
+}
+
 // The same, visiting only the line starts the marking found worth a look; the lines between
-// them hand on nothing. Most visited lines are one piece with at most a carriage return before
-// their line feed: such a line stands in the block as it is read, and a few compares at
-// fixed columns tell whether it is handed on, with no jump to guess. A line with stray
-// carriage returns that may be of the day once they are dropped is taken exactly, as is a
-// line longer than a piece.
+// them hand on nothing.
 template<bool everyPiece, bool bitInstructions>
 [[gnu::always_inline]] inline void walkLinesWorthALook(LogReader& log, DayFilter filter)
 {
-    char* const data = log.buffer.data();
     const std::size_t end = log.end;
     const std::size_t wordsEnd = (end + 63) / 64;
     const std::uint64_t* const lineFeeds = log.lineFeeds.data();
     const std::uint64_t* const strays = log.strayCarriageReturns.data();
-    std::string_view* const batch = log.batch.data();
     std::uint32_t* const starts = log.listed.data();
     std::size_t count = log.batchCount;
     std::size_t pos = log.begin;
@@ -431,53 +445,17 @@ template<bool everyPiece, bool bitInstructions>
                 break;
             }
             pos = start;
-            char* const piece = data + pos;
+            // The line may run on past these words, where other stray carriage returns may stand.
             const bool strayPossible = anyStray != 0 || lineFeed >= lastWord * 64;
-            bool ofDay = true; // after dropping stray carriage returns, as far as the first 8 bytes tell
-            if (!everyPiece && strayPossible)
-                ofDay = !isOtherDay(piece, filter);
-            if (lineFeed + 1 - pos > longestPiece || count >= batchCapacity ||
-                (strayPossible && ofDay && nextMarked(strays, pos, lineFeed) < lineFeed)) [[unlikely]] {
-                log.batchCount = count;
-                if (!takeLine<everyPiece, bitInstructions>(log, pos, lineFeed, filter))
-                    return;
-                count = log.batchCount;
-                pos = lineFeed + 1;
-                continue;
-            }
-            const std::size_t carriageReturn = lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0;
-            const std::size_t length = lineFeed + 1 - pos - carriageReturn;
-            piece[length - 1] = '\n'; // onto the carriage return of a CR LF
-            batch[count] = std::string_view(piece, length);
-            if constexpr (everyPiece)
-                ++count;
-            else
-                count += static_cast<std::size_t>(passes<everyPiece>(piece, length, filter)) &
-                         static_cast<std::size_t>(sieved(piece, filter)) & static_cast<std::size_t>(ofDay);
+            if (!takeVisitedLine<everyPiece, bitInstructions>(log, pos, lineFeed, strayPossible, count, filter))
+                return;
             pos = lineFeed + 1;
         }
     }
     // The lines left before the last line feed are none worth a look.
     if (const std::size_t lastLineFeed = lastMarked(lineFeeds, pos, end); lastLineFeed < end)
         pos = lastLineFeed + 1;
-    // No line feed in [pos, end): pieces of 254 characters, and the rest at the source's end.
-    if (nextMarked(strays, pos, end) < end) {
-        log.batchCount = count;
-        pos = takeSlowPieces<everyPiece, bitInstructions>(log, pos, end, log.sourceEnded, filter);
-        count = log.batchCount;
-    } else {
-        for (; end - pos >= longestPiece && count < batchCapacity; pos += longestPiece)
-            if (passes<everyPiece>(data + pos, longestPiece, filter))
-                batch[count++] = std::string_view(data + pos, longestPiece);
-        if (log.sourceEnded && pos < end && end - pos < longestPiece && count < batchCapacity) {
-            if (passes<everyPiece>(data + pos, end - pos, filter))
-                batch[count++] = std::string_view(data + pos, end - pos);
-            pos = end;
-        }
-    }
-    log.batchCount = count;
-    log.begin = pos;
-    log.wantsBytes = count < batchCapacity;
+    takeBlockEnd<everyPiece, bitInstructions>(log, pos, count, filter);
 }
 
 template<bool everyPiece, bool bitInstructions>
