@@ -458,28 +458,25 @@ template<bool everyPiece, bool bitInstructions>
     takeBlockEnd<everyPiece, bitInstructions>(log, pos, count, filter);
 }
 
-template<bool everyPiece, bool bitInstructions>
-[[gnu::always_inline]] inline void walkBlock(LogReader& log, DayFilter filter)
+// Each walk is built apart, with and without the bit counting instruction, so that each
+// loop keeps its values in registers of its own.
+template<bool everyPiece, bool everyLine>
+[[gnu::noinline]] void walkBlockPlainly(LogReader& log, DayFilter filter)
 {
-    const std::size_t before = log.batchCount;
-    if (log.everyLine)
-        walkEveryLine<everyPiece, bitInstructions>(log, filter);
+    if constexpr (everyLine)
+        walkEveryLine<everyPiece, false>(log, filter);
     else
-        walkLinesWorthALook<everyPiece, bitInstructions>(log, filter);
-    log.lastBlock.handedOn += log.batchCount - before;
-}
-
-template<bool everyPiece>
-void walkBlockPlainly(LogReader& log, DayFilter filter)
-{
-    walkBlock<everyPiece, false>(log, filter);
+        walkLinesWorthALook<everyPiece, false>(log, filter);
 }
 
 #if defined(KESTROW_X86)
-template<bool everyPiece>
-[[gnu::target("popcnt,bmi")]] void walkBlockWithBitInstructions(LogReader& log, DayFilter filter)
+template<bool everyPiece, bool everyLine>
+[[gnu::noinline, gnu::target("popcnt,bmi")]] void walkBlockWithBitInstructions(LogReader& log, DayFilter filter)
 {
-    walkBlock<everyPiece, true>(log, filter);
+    if constexpr (everyLine)
+        walkEveryLine<everyPiece, true>(log, filter);
+    else
+        walkLinesWorthALook<everyPiece, true>(log, filter);
 }
 
 bool hasBitInstructions()
@@ -489,18 +486,29 @@ bool hasBitInstructions()
 }
 #endif
 
-} // namespace
-
-template<bool everyPiece>
-void walkMarkedBlock(LogReader& log, DayFilter filter)
+template<bool everyPiece, bool everyLine>
+void walkBlock(LogReader& log, DayFilter filter)
 {
 #if defined(KESTROW_X86)
     static const bool bitInstructions = hasBitInstructions();
     BlockMarking marking = currentBlockMarking();
     if (bitInstructions && (marking == BlockMarking::avx2 || marking == BlockMarking::avx512))
-        return walkBlockWithBitInstructions<everyPiece>(log, filter);
+        return walkBlockWithBitInstructions<everyPiece, everyLine>(log, filter);
 #endif
-    walkBlockPlainly<everyPiece>(log, filter);
+    walkBlockPlainly<everyPiece, everyLine>(log, filter);
+}
+
+} // namespace
+
+template<bool everyPiece>
+void walkMarkedBlock(LogReader& log, DayFilter filter)
+{
+    const std::size_t before = log.batchCount;
+    if (log.everyLine)
+        walkBlock<everyPiece, true>(log, filter);
+    else
+        walkBlock<everyPiece, false>(log, filter);
+    log.lastBlock.handedOn += log.batchCount - before;
 }
 
 // readPieces asks for both.

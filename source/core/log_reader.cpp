@@ -72,7 +72,7 @@ bool walksEveryLine(const LogReader& log)
         return chosenLineWalk == LineWalk::everyLine;
     const BlockSample& sample = log.lastBlock;
     return sample.handedOn * 8 > sample.words || sample.wordsWithStrays * 8 > sample.sampledWords ||
-           sample.lineFeeds * 2 < sample.sampledWords;
+           sample.wordsWithoutLineFeed * 2 > sample.sampledWords;
 }
 
 // Moves the unread bytes (less than a piece) to the front without their carriage returns,
@@ -115,7 +115,7 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
     for (std::size_t word = 0; word < sample.words; word += 8) {
         ++sample.sampledWords;
         sample.wordsWithStrays += log.strayCarriageReturns[word] != 0 ? 1u : 0u;
-        sample.lineFeeds += static_cast<std::size_t>(std::popcount(log.lineFeeds[word]));
+        sample.wordsWithoutLineFeed += log.lineFeeds[word] == 0 ? 1u : 0u;
     }
     log.wantsBytes = false;
 }

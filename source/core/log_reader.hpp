@@ -24,13 +24,14 @@ struct ByteSource {
 ByteSource logHandleSource(LogHandle& log);
 
 // What a block held, as far as choosing how to walk the next one needs: the pieces handed on,
-// its words, and in a sample of its words the stray carriage returns and line feeds.
+// its words, and in a sample of its words those with stray carriage returns and those without
+// a line feed (in the middle of a long line).
 struct BlockSample {
     std::size_t handedOn = 0;
     std::size_t words = 0;
     std::size_t sampledWords = 0;
     std::size_t wordsWithStrays = 0;
-    std::size_t lineFeeds = 0;
+    std::size_t wordsWithoutLineFeed = 0;
 };
 
 // A log read in large blocks and handed on in text mode, as pieces: a line with its line
