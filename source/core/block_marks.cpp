@@ -17,7 +17,8 @@ namespace {
 
 constexpr char endOfFileMark = 26; // Ctrl-Z
 
-// Bit i set when one of bits i to i + width - 1 of the two words, low word first, is set.
+// Bit i set when one of bits i to i + width - 1 of the two words, low word first, is set;
+// `width` is at most 64.
 inline std::uint64_t anyOfNext(std::uint64_t low, std::uint64_t high, std::size_t width)
 {
     for (std::size_t covered = 1; covered < width;) {
@@ -236,8 +237,8 @@ NibbleTables nibbleTables(const PieceColumns& columns)
     return tables;
 }
 
-// The fixed bytes, all four compared: the unused repeat the first, or stand at column 0 with
-// its own value where there are none (then every byte is taken to show them).
+// The fixed bytes, every slot compared: the unused repeat the first. Where there are none the
+// slots mean nothing; the markings then compare no bytes at all.
 struct FixedBytes {
     std::array<std::uint8_t, PieceColumns::mostBytes> columns{};
     std::array<char, PieceColumns::mostBytes> values{};

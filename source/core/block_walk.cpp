@@ -425,12 +425,14 @@ template<bool everyPiece, bool bitInstructions>
     std::uint32_t* const starts = log.listed.data();
     std::size_t count = log.batchCount;
     std::size_t pos = log.begin;
-    if (pos < end) // the unread bytes start with a piece, which may be part of a long line
+    // The unread bytes start with a piece, which may be part of a long line: it is marked
+    // worth a look in the block's marks, for this call and the next.
+    if (pos < end)
         log.lookAt[pos / 64] |= std::uint64_t{1} << (pos % 64);
     bool inTail = false;
     for (std::size_t word = pos / 64; word < wordsEnd && !inTail; word += listedWords) {
         const std::size_t lastWord = std::min(word + listedWords, wordsEnd);
-        std::uint64_t anyStray = lastWord < wordsEnd ? strays[lastWord] : 0;
+        std::uint64_t anyStray = 0;
         for (std::size_t at = word; at < lastWord; ++at)
             anyStray |= strays[at];
         const std::size_t listed = listLookAt<bitInstructions>(log, word, lastWord, pos, starts);

@@ -13,7 +13,8 @@ namespace kestrow {
 
 namespace {
 
-// Room behind the block for whole-word loads: the marking's 64 + 1 bytes, the scans' 41.
+// Room behind the block for whole-word loads: the marking's 64 + 32 bytes (a word of bytes
+// from every compared column), the scans' 41.
 constexpr std::size_t bufferSlack = 128;
 
 std::size_t readFromLogHandle(void* context, char* into, std::size_t space)
@@ -41,6 +42,10 @@ PieceColumns columnsOf(const DateKey* day, const LineSieve* sieve)
         columns.anyCharacter = false;
         columns.setColumn = messageColumn;
         columns.set = sieve->messageStarts;
+        // The marking sees a line as it stands in the block: where the message is empty, the
+        // carriage return of a CR LF before the line feed the piece ends with.
+        if (columns.set['\n'])
+            columns.set['\r'] = true;
     }
     return columns;
 }

@@ -74,9 +74,8 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize = 
 // The views live until the next call; every piece ends with its line feed in its buffer,
 // and the 64 bytes from a piece's start can be read (for compares of whole words).
 //
-// With a sieve, a line that stands whole in the block and does not show what the sieve asks
-// for may be left out (its pieces of 254 characters, and lines with stray carriage returns,
-// are handed on all the same).
+// With a sieve, a line that does not show what the sieve asks for may be left out; pieces of
+// long lines and lines with stray carriage returns may be handed on all the same.
 std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day, const LineSieve* sieve = nullptr);
 
 // The next piece readPieces hands on for `day` (every piece when it is null), one at a time.

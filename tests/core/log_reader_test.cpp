@@ -220,6 +220,26 @@ TEST(ReadLinesOfDay, ASieveLeavesOutOnlyLinesThatDoNotShowIt)
     }
 }
 
+TEST(ReadLinesOfDay, ASieveForAnEmptyMessageKeepsALineEndedByCrLf)
+{
+    // In the block the line's column 23 holds the carriage return, in its piece the line feed.
+    LineSieve sieve;
+    sieve.tag = {'X', 'E', 'N', ' '};
+    sieve.messageStarts['\n'] = true;
+    std::string others;
+    for (int i = 0; i < 20; ++i)
+        others += "+ 05 Jan 09:07:03 XEN  Error\r\n";
+    const std::string bytes = others + "+ 05 Jan 09:07:03 XEN  \r\n" + others;
+    forEachBlockMarking([&] {
+        testing::MemoryLog log(bytes);
+        std::vector<std::string> taken;
+        for (auto pieces = readLinesOfDay(log.reader, dayKey, &sieve); !pieces.empty();
+             pieces = readLinesOfDay(log.reader, dayKey, &sieve))
+            taken.insert(taken.end(), pieces.begin(), pieces.end());
+        EXPECT_TRUE(isInOrderIn({"+ 05 Jan 09:07:03 XEN  \n"}, taken));
+    });
+}
+
 TEST(ReadPieces, AnotherFilterInTheMiddleOfABlockStillFindsEveryPiece)
 {
     std::mt19937 random(5u);
@@ -247,8 +267,7 @@ TEST(ReadPieces, AnotherFilterInTheMiddleOfABlockStillFindsEveryPiece)
             std::vector<std::string> rest;
             for (auto pieces = readPieces(log.reader, nullptr); !pieces.empty(); pieces = readPieces(log.reader, nullptr))
                 rest.insert(rest.end(), pieces.begin(), pieces.end());
-            // The rest is the reference's tail from where the first call stopped, after the last
-            // piece it took.
+            // The rest is a tail of the reference, and the first call's pieces all stand before it.
             ASSERT_LT(rest.size(), all.size());
             ASSERT_TRUE(std::equal(rest.begin(), rest.end(), all.end() - static_cast<std::ptrdiff_t>(rest.size())))
                 << "round " << round;
