@@ -155,6 +155,19 @@ template<bool markLookAt>
     return true;
 }
 
+// The same, asking at each word whether look-at marks are wanted: for the ways that are slow
+// anyway.
+inline bool storeWordAsAsked(BlockMarks marks, std::size_t word, std::uint64_t lineFeeds, std::uint64_t carriageReturns,
+                             std::uint64_t lineFeedsAfter, std::uint64_t endMarks, std::uint64_t showingBytes,
+                             std::uint64_t showingSet, std::size_t size, std::size_t& end, MarkingState& state)
+{
+    if (marks.lookAt != nullptr)
+        return storeWord<true>(marks, word, lineFeeds, carriageReturns, lineFeedsAfter, endMarks, showingBytes,
+                               showingSet, size, end, state);
+    return storeWord<false>(marks, word, lineFeeds, carriageReturns, lineFeedsAfter, endMarks, showingBytes,
+                            showingSet, size, end, state);
+}
+
 // After the last word marked: the stray carriage returns of no word follow.
 inline void finishMarking(BlockMarks marks, std::size_t wordsMarked, const MarkingState& state)
 {
@@ -201,12 +214,8 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks, co
             showingBytes |= std::uint64_t{showsBytes(chunk + at, columns)} << at;
             showingSet |= std::uint64_t{showsSet(chunk + at, columns)} << at;
         }
-        const bool ended = marks.lookAt != nullptr
-                               ? storeWord<true>(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk),
-                                                 endMarks, showingBytes, showingSet, size, end, state)
-                               : storeWord<false>(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk),
-                                                  endMarks, showingBytes, showingSet, size, end, state);
-        if (ended) {
+        if (storeWordAsAsked(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk), endMarks,
+                             showingBytes, showingSet, size, end, state)) {
             ++word;
             break;
         }
@@ -292,12 +301,8 @@ FixedBytes fixedBytes(const PieceColumns& columns)
                 shows &= equalBits64Sse2(chunk + fixed.columns[i], wanted[i]);
         const std::uint64_t carriageReturns = equalBits64Sse2(chunk, carriageReturn);
         const std::uint64_t endMarks = equalBits64Sse2(chunk, endMark);
-        const bool ended = marks.lookAt != nullptr
-                               ? storeWord<true>(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk),
-                                                 endMarks, shows, ~std::uint64_t{0}, size, end, state)
-                               : storeWord<false>(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk),
-                                                  endMarks, shows, ~std::uint64_t{0}, size, end, state);
-        if (ended) {
+        if (storeWordAsAsked(marks, word, lineFeeds, carriageReturns, lineFeedsAfter(lineFeeds, chunk), endMarks, shows,
+                             ~std::uint64_t{0}, size, end, state)) {
             ++word;
             break;
         }

@@ -25,6 +25,7 @@ struct PieceColumns {
     struct Byte {
         std::uint8_t column = 0;
         char value = 0;
+        bool operator==(const Byte&) const = default;
     };
     static constexpr std::size_t mostBytes = 2;
     static constexpr std::size_t lastColumn = 31;
@@ -34,6 +35,8 @@ struct PieceColumns {
     std::uint8_t setColumn = 0;
     std::array<bool, 256> set{};
     std::size_t longLine = ~std::size_t{0};
+    // Unused bytes and set entries stay as built: zero.
+    bool operator==(const PieceColumns&) const = default;
 };
 
 // The ways to mark a block: one vector pass, as wide as the processor allows, or the plain

@@ -50,16 +50,6 @@ PieceColumns columnsOf(const DateKey* day, const LineSieve* sieve)
     return columns;
 }
 
-bool sameColumns(const PieceColumns& a, const PieceColumns& b)
-{
-    auto sameByte = [](PieceColumns::Byte x, PieceColumns::Byte y) { return x.column == y.column && x.value == y.value; };
-    return a.byteCount == b.byteCount &&
-           std::equal(a.bytes.begin(), a.bytes.begin() + static_cast<std::ptrdiff_t>(a.byteCount), b.bytes.begin(),
-                      sameByte) &&
-           a.anyCharacter == b.anyCharacter && (a.anyCharacter || (a.setColumn == b.setColumn && a.set == b.set)) &&
-           a.longLine == b.longLine;
-}
-
 BlockMarks marksOf(LogReader& log)
 {
     return {log.lineFeeds.data(), log.carriageReturns.data(), log.strayCarriageReturns.data(),
@@ -76,7 +66,8 @@ bool walksEveryLine(const LogReader& log)
     if (chosenLineWalk != LineWalk::asTheBlocksAsk)
         return chosenLineWalk == LineWalk::everyLine;
     const BlockSample& sample = log.lastBlock;
-    return sample.handedOn * 8 > sample.words || sample.wordsWithStrays * 8 > sample.sampledWords ||
+    // One word in eight was sampled: more than one piece handed on per eight words.
+    return sample.handedOn > sample.sampledWords || sample.wordsWithStrays * 8 > sample.sampledWords ||
            sample.wordsWithoutLineFeed * 2 > sample.sampledWords;
 }
 
@@ -116,8 +107,7 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
         (*words)[lastWord] &= ~bitsFrom(log.end);
     // One word in eight is enough to tell.
     BlockSample& sample = log.lastBlock;
-    sample.words = (log.end + 63) / 64;
-    for (std::size_t word = 0; word < sample.words; word += 8) {
+    for (std::size_t word = 0; word * 64 < log.end; word += 8) {
         ++sample.sampledWords;
         sample.wordsWithStrays += log.strayCarriageReturns[word] != 0 ? 1u : 0u;
         sample.wordsWithoutLineFeed += log.lineFeeds[word] == 0 ? 1u : 0u;
@@ -154,7 +144,7 @@ std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day,
 {
     const DayFilter filter = filterOf(day, sieve);
     const PieceColumns columns = columnsOf(day, sieve);
-    if (!log.wantsBytes && !log.everyLine && !sameColumns(columns, log.markedFor))
+    if (!log.wantsBytes && !log.everyLine && columns != log.markedFor)
         lookAtEveryLine(log, columns);
     log.batchCount = 0;
     log.batchNext = 0;
@@ -187,8 +177,6 @@ std::optional<std::string_view> readPiece(LogReader& log, const DateKey* day)
 }
 
 std::optional<std::string_view> readLogLine(LogReader& log) { return readPiece(log, nullptr); }
-
-LineWalk currentLineWalk() { return chosenLineWalk; }
 
 void chooseLineWalk(LineWalk walk) { chosenLineWalk = walk; }
 

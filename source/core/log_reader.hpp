@@ -24,11 +24,10 @@ struct ByteSource {
 ByteSource logHandleSource(LogHandle& log);
 
 // What a block held, as far as choosing how to walk the next one needs: the pieces handed on,
-// its words, and in a sample of its words those with stray carriage returns and those without
-// a line feed (in the middle of a long line).
+// and in a sample of its words (one in eight) those with stray carriage returns and those
+// without a line feed (in the middle of a long line).
 struct BlockSample {
     std::size_t handedOn = 0;
-    std::size_t words = 0;
     std::size_t sampledWords = 0;
     std::size_t wordsWithStrays = 0;
     std::size_t wordsWithoutLineFeed = 0;
@@ -88,7 +87,6 @@ std::optional<std::string_view> readLogLine(LogReader& log);
 // How a block's lines are visited: each block as the last one asks, or always one way (for
 // tests and the fuzzer, to reach both).
 enum class LineWalk { asTheBlocksAsk, everyLine, linesWorthALook };
-LineWalk currentLineWalk();
 void chooseLineWalk(LineWalk walk);
 
 } // namespace kestrow
