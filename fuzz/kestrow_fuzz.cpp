@@ -152,6 +152,8 @@ void pickBlockMarking(std::size_t inputSize)
     // And one of the walks over a block's lines, or the one the blocks ask for.
     constexpr std::array<LineWalk, 3> walks{LineWalk::asTheBlocksAsk, LineWalk::everyLine, LineWalk::linesWorthALook};
     chooseLineWalk(walks[inputSize / 5 % walks.size()]);
+    // And whether the next block is read while the last one is walked.
+    chooseReadAhead(inputSize / 7 % 2 == 0 ? ReadAheadUse::always : ReadAheadUse::never);
 }
 
 void checkTosserScan(std::string_view bytes, Reading reading)

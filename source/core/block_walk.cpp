@@ -130,7 +130,7 @@ template<bool everyPiece, bool bitInstructions>
 [[gnu::always_inline]] inline void takeSlowPiece(LogReader& log, std::size_t from, std::size_t to, std::size_t length,
                                                 DayFilter filter)
 {
-    char* data = log.buffer.data();
+    char* data = log.block;
     if constexpr (!everyPiece) {
         if (to - from < shortestCutLine)
             return;
@@ -222,7 +222,7 @@ template<bool everyPiece, bool bitInstructions>
 template<bool everyPiece>
 [[gnu::noinline]] std::size_t takeLongLine(LogReader& log, std::size_t pos, std::size_t lineEnd, DayFilter filter)
 {
-    char* data = log.buffer.data();
+    char* data = log.block;
     for (; pos < lineEnd; pos += longestPiece) {
         if (log.batchCount >= batchCapacity)
             return pos;
@@ -266,7 +266,7 @@ inline bool isOtherDay(const char* line, DayFilter filter)
 template<bool everyPiece, bool bitInstructions>
 [[gnu::noinline]] bool takeLine(LogReader& log, std::size_t pos, std::size_t lineFeed, DayFilter filter)
 {
-    char* const data = log.buffer.data();
+    char* const data = log.block;
     if (nextMarked(log.strayCarriageReturns.data(), pos, lineFeed) < lineFeed) {
         if (!everyPiece && lineFeed + 1 - pos <= longestPiece && isOtherDay(data + pos, filter))
             return true;
@@ -329,7 +329,7 @@ template<bool everyPiece, bool bitInstructions>
 [[gnu::always_inline]] inline bool takeVisitedLine(LogReader& log, std::size_t pos, std::size_t lineFeed,
                                                   bool strayPossible, std::size_t& count, DayFilter filter)
 {
-    char* const data = log.buffer.data();
+    char* const data = log.block;
     char* const piece = data + pos;
     bool ofDay = true; // after dropping stray carriage returns, as far as the first 8 bytes tell
     if (strayPossible && !everyPiece)
@@ -360,7 +360,7 @@ template<bool everyPiece, bool bitInstructions>
 template<bool everyPiece, bool bitInstructions>
 [[gnu::always_inline]] inline void takeBlockEnd(LogReader& log, std::size_t pos, std::size_t count, DayFilter filter)
 {
-    char* const data = log.buffer.data();
+    char* const data = log.block;
     const std::size_t end = log.end;
     std::string_view* const batch = log.batch.data();
     if (nextMarked(log.strayCarriageReturns.data(), pos, end) < end) {

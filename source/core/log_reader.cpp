@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <thread>
 
 namespace kestrow {
 
@@ -16,6 +17,10 @@ namespace {
 // Room behind the block for whole-word loads: the marking's 64 + 32 bytes (a word of bytes
 // from every compared column), the scans' 41.
 constexpr std::size_t bufferSlack = 128;
+// Room before a place for the unread bytes of the last block: less than a piece, without
+// their carriage returns.
+constexpr std::size_t unreadRoom = 256;
+static_assert(unreadRoom >= longestPiece);
 
 std::size_t readFromLogHandle(void* context, char* into, std::size_t space)
 {
@@ -71,8 +76,18 @@ bool walksEveryLine(const LogReader& log)
            sample.wordsWithoutLineFeed * 2 > sample.sampledWords;
 }
 
-// Moves the unread bytes (less than a piece) to the front without their carriage returns,
-// reads behind them and marks the block. A short read is no end: only 0 ends the source.
+ReadAheadUse chosenReadAhead = ReadAheadUse::whereItPays;
+
+bool readsAhead()
+{
+    if (chosenReadAhead != ReadAheadUse::whereItPays)
+        return chosenReadAhead == ReadAheadUse::always;
+    static const bool twoAtOnce = std::thread::hardware_concurrency() > 1;
+    return twoAtOnce;
+}
+
+// Takes the next block, puts the unread bytes (less than a piece) without their carriage
+// returns just before it, and marks it. A short read is no end: only 0 ends the source.
 void refill(LogReader& log, const PieceColumns& wantedColumns)
 {
     log.everyLine = walksEveryLine(log);
@@ -80,18 +95,24 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
     PieceColumns columns = wantedColumns;
     if (log.everyLine)
         columns = PieceColumns{};
-    char* data = log.buffer.data();
-    std::size_t kept = 0;
-    for (std::size_t at = log.begin; at < log.end; ++at)
-        if (data[at] != '\r')
-            data[kept++] = data[at];
+    const std::uint32_t fill = log.fills++;
+    char* const place = log.places[fill % 2];
+    const std::size_t got = log.ahead ? takeFill(*log.ahead, fill)
+                                      : log.source.read(log.source.context, place, log.placeSize);
+    const std::size_t kept =
+        (log.end - log.begin) - static_cast<std::size_t>(std::count(log.block + log.begin, log.block + log.end, '\r'));
+    char* const data = place - kept;
+    for (std::size_t at = log.begin, into = 0; at < log.end; ++at)
+        if (log.block[at] != '\r')
+            data[into++] = log.block[at];
+    // The last block's place is free for the fill after this one.
+    if (log.ahead && fill > 0)
+        askNextFill(*log.ahead);
+    log.block = data;
     log.begin = 0;
-    log.end = kept;
-    std::size_t space = log.buffer.size() - bufferSlack - kept;
-    std::size_t got = log.source.read(log.source.context, data + kept, space);
+    log.end = kept + got;
     if (got == 0)
         log.sourceEnded = true;
-    log.end += got;
     // Nothing past the end may look like a line feed to the marking or the scans.
     std::memset(data + log.end, 0, bufferSlack);
     std::size_t textEnd = markBlock(data, log.end, marksOf(log), columns);
@@ -100,6 +121,8 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
         log.end = textEnd;
         log.sourceEnded = true;
     }
+    if (log.sourceEnded && log.ahead)
+        stopReadAhead(*log.ahead);
     // No mark past the end, where the walk looks for line feeds.
     std::size_t lastWord = log.end / 64;
     for (std::vector<std::uint64_t>* words :
@@ -130,14 +153,27 @@ ByteSource logHandleSource(LogHandle& log) { return {readFromLogHandle, &log}; }
 
 void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
 {
+    log.ahead.reset(); // before the places it reads into go
     log = LogReader{};
     log.source = source;
-    std::size_t capacity = std::max(bufferSize, smallestLogBuffer);
-    log.buffer.assign(capacity + bufferSlack, 0);
+    log.placeSize = std::max(bufferSize, smallestLogBuffer);
+    // Each place 64-byte aligned, as the system copies fastest.
+    const std::size_t stride = (unreadRoom + log.placeSize + bufferSlack + 63) / 64 * 64;
+    log.storage.assign(2 * stride + 64, 0);
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(log.storage.data()) % 64;
+    char* const first = log.storage.data() + (misalignment == 0 ? 0 : 64 - misalignment) + unreadRoom;
+    log.places = {first, first + stride};
+    log.block = first;
+    const std::size_t blockWords = (unreadRoom + log.placeSize) / 64 + 2;
     for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns, &log.lookAt})
-        words->assign(capacity / 64 + 2, 0);
+        words->assign(blockWords, 0);
     log.listed.resize(listedWords * 64 + 8);
     log.batch.resize(batchCapacity + 1);
+    if (readsAhead()) {
+        log.ahead = std::make_unique<ReadAhead>();
+        if (!startReadAhead(*log.ahead, source, log.places, log.placeSize))
+            log.ahead.reset();
+    }
 }
 
 std::span<const std::string_view> readPieces(LogReader& log, const DateKey* day, const LineSieve* sieve)
@@ -179,5 +215,7 @@ std::optional<std::string_view> readPiece(LogReader& log, const DateKey* day)
 std::optional<std::string_view> readLogLine(LogReader& log) { return readPiece(log, nullptr); }
 
 void chooseLineWalk(LineWalk walk) { chosenLineWalk = walk; }
+
+void chooseReadAhead(ReadAheadUse use) { chosenReadAhead = use; }
 
 } // namespace kestrow

@@ -1,25 +1,21 @@
 #pragma once
 
 #include "block_marks.hpp"
+#include "byte_source.hpp"
 #include "kestrow.hpp"
+#include "read_ahead.hpp"
 #include "system.hpp"
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace kestrow {
-
-// Where a log's bytes come from: the system's open log, or bytes in memory in tests.
-// read gives up to `space` bytes, 0 at the end.
-struct ByteSource {
-    std::size_t (*read)(void* context, char* into, std::size_t space) = nullptr;
-    void* context = nullptr;
-};
 
 ByteSource logHandleSource(LogHandle& log);
 
@@ -37,9 +33,15 @@ struct BlockSample {
 // feed, or a 254-character piece of a longer one, carriage returns dropped, ended by Ctrl-Z.
 struct LogReader {
     ByteSource source;
-    std::vector<char> buffer; // the block, then room for whole-word loads past its end
-    std::size_t begin = 0;    // the first unread byte, always where a piece starts
-    std::size_t end = 0;      // one past the last byte of the log's text read in
+    // Two places the blocks are read into by turns, each with room before it for the unread
+    // bytes of the last block and after it for whole-word loads.
+    std::vector<char> storage;
+    std::array<char*, 2> places{};
+    std::size_t placeSize = 0;
+    std::uint32_t fills = 0; // blocks read so far
+    char* block = nullptr;   // the unread bytes of the last block, then the new ones: the marks' byte 0
+    std::size_t begin = 0;   // the first unread byte, always where a piece starts
+    std::size_t end = 0;     // one past the last byte of the log's text read in
     bool sourceEnded = false;
     bool wantsBytes = true; // the unread bytes hold no whole piece (or the block is not marked yet)
     std::vector<std::uint64_t> lineFeeds, carriageReturns, strayCarriageReturns, lookAt; // marks of the block
@@ -51,6 +53,9 @@ struct LogReader {
     std::vector<std::string_view> batch; // the pieces handed on by the last call
     std::size_t batchCount = 0;
     std::size_t batchNext = 0; // for the one-at-a-time readers
+    // Reads the next block while this one is walked; null where the reader reads for itself.
+    // Declared last, so that it ends before the places it reads into go.
+    std::unique_ptr<ReadAhead> ahead;
 };
 
 // What every line a caller looks for shows besides its date: its tag at columns 18 to 21,
@@ -66,6 +71,7 @@ constexpr std::size_t logBlockSize = 128 * 1024;
 // Tests and the fuzzer shrink the buffer, to no less than this, to reach its edges with little data.
 constexpr std::size_t smallestLogBuffer = 2 * (longestPiece + 2);
 
+// Once the reader has handed on the log's end, it touches the source no more.
 void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize = logBlockSize);
 
 // The next pieces of the log, in order: every piece when `day` is null, otherwise only the
@@ -88,5 +94,10 @@ std::optional<std::string_view> readLogLine(LogReader& log);
 // tests and the fuzzer, to reach both).
 enum class LineWalk { asTheBlocksAsk, everyLine, linesWorthALook };
 void chooseLineWalk(LineWalk walk);
+
+// Whether the next block is read on a second thread while a block is walked: where the
+// processor runs two threads at once, or always or never (for tests and the fuzzer).
+enum class ReadAheadUse { whereItPays, never, always };
+void chooseReadAhead(ReadAheadUse use);
 
 } // namespace kestrow

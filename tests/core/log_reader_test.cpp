@@ -53,11 +53,13 @@ std::vector<std::string> readAll(std::string_view bytes, std::size_t chunk = 0, 
 }
 
 // Every way of marking a block that this processor has, each with both ways of walking its
-// lines, in turn; the program's own ways restored after.
+// lines, in turn, each block read when it is wanted; the program's own ways restored after.
+// (Reading ahead hands the walk the same blocks; its own tests below.)
 template<typename Check>
 void forEachBlockMarking(Check check)
 {
     const BlockMarking widest = currentBlockMarking();
+    chooseReadAhead(ReadAheadUse::never);
     for (BlockMarking way : {BlockMarking::plain, BlockMarking::sse2, BlockMarking::avx2, BlockMarking::avx512}) {
         if (!chooseBlockMarking(way))
             continue;
@@ -70,6 +72,7 @@ void forEachBlockMarking(Check check)
     }
     chooseBlockMarking(widest);
     chooseLineWalk(LineWalk::asTheBlocksAsk);
+    chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
 struct ReadingCase {
@@ -357,6 +360,31 @@ TEST(ReadLineOfDay, KeepsUpAcrossWholeBlocks)
         EXPECT_EQ(readAllOfDay(bytes), referencePiecesOfDay(bytes));
         EXPECT_EQ(readAll(bytes), referencePieces(bytes));
     });
+}
+
+TEST(ReadAhead, HandsOnWhatReadingEachBlockWhenWantedHandsOn)
+{
+    // The next block is read while the last is walked, into the other of two places; lines
+    // cross from one place to the other, and the source's reads fall short anywhere.
+    std::mt19937 random(20261218u);
+    chooseReadAhead(ReadAheadUse::always);
+    for (int round = 0; round < 30; ++round) {
+        std::string bytes = randomLog(random, round % 10 == 0 ? 12000 : 1 + random() % 400);
+        const std::vector<std::string> expected = referencePiecesOfDay(bytes);
+        const std::vector<std::string> expectedPieces = referencePieces(bytes);
+        for (LineWalk walk : {LineWalk::everyLine, LineWalk::linesWorthALook}) {
+            chooseLineWalk(walk);
+            for (std::size_t chunk : {std::size_t{0}, std::size_t{100}, std::size_t{4096}})
+                for (std::size_t bufferSize : {smallestLogBuffer, std::size_t{0}}) {
+                    SCOPED_TRACE(::testing::Message() << "round " << round << " walk " << static_cast<int>(walk)
+                                                      << " chunk " << chunk << " buffer " << bufferSize);
+                    ASSERT_EQ(readAllOfDay(bytes, chunk, bufferSize), expected);
+                    ASSERT_EQ(readAll(bytes, chunk, bufferSize), expectedPieces);
+                }
+        }
+    }
+    chooseLineWalk(LineWalk::asTheBlocksAsk);
+    chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
 // Columns for the marking tests: none, two fixed bytes, or those and a set of characters.
