@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
-#include <thread>
 
 namespace kestrow {
 
@@ -63,17 +62,16 @@ BlockMarks marksOf(LogReader& log)
 
 LineWalk chosenLineWalk = LineWalk::asTheBlocksAsk;
 
-// Visiting only the lines worth a look pays where few lines are handed on, and few are long
-// or hold stray carriage returns: the marks it needs cost more than visiting every line
-// otherwise. The last block tells.
+// Visiting only the lines worth a look pays where few lines are handed on and few are long
+// (stray carriage returns in most lines included): the marks it needs cost more than visiting
+// every line otherwise. The last block tells.
 bool walksEveryLine(const LogReader& log)
 {
     if (chosenLineWalk != LineWalk::asTheBlocksAsk)
         return chosenLineWalk == LineWalk::everyLine;
     const BlockSample& sample = log.lastBlock;
     // One word in eight was sampled: more than one piece handed on per eight words.
-    return sample.handedOn > sample.sampledWords || sample.wordsWithStrays * 8 > sample.sampledWords ||
-           sample.wordsWithoutLineFeed * 2 > sample.sampledWords;
+    return sample.handedOn > sample.sampledWords || sample.wordsWithoutLineFeed * 2 > sample.sampledWords;
 }
 
 ReadAheadUse chosenReadAhead = ReadAheadUse::whereItPays;
@@ -82,7 +80,7 @@ bool readsAhead()
 {
     if (chosenReadAhead != ReadAheadUse::whereItPays)
         return chosenReadAhead == ReadAheadUse::always;
-    static const bool twoAtOnce = std::thread::hardware_concurrency() > 1;
+    static const bool twoAtOnce = runnableProcessors() > 1;
     return twoAtOnce;
 }
 
@@ -132,7 +130,6 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
     BlockSample& sample = log.lastBlock;
     for (std::size_t word = 0; word * 64 < log.end; word += 8) {
         ++sample.sampledWords;
-        sample.wordsWithStrays += log.strayCarriageReturns[word] != 0 ? 1u : 0u;
         sample.wordsWithoutLineFeed += log.lineFeeds[word] == 0 ? 1u : 0u;
     }
     log.wantsBytes = false;

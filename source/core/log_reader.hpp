@@ -20,12 +20,11 @@ namespace kestrow {
 ByteSource logHandleSource(LogHandle& log);
 
 // What a block held, as far as choosing how to walk the next one needs: the pieces handed on,
-// and in a sample of its words (one in eight) those with stray carriage returns and those
-// without a line feed (in the middle of a long line).
+// and in a sample of its words (one in eight) those without a line feed (in the middle of a
+// long line).
 struct BlockSample {
     std::size_t handedOn = 0;
     std::size_t sampledWords = 0;
-    std::size_t wordsWithStrays = 0;
     std::size_t wordsWithoutLineFeed = 0;
 };
 

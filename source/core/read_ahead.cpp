@@ -29,6 +29,8 @@ void waitForChange(ReadAhead& ahead, const std::atomic<std::uint32_t>& word, std
         if (word.load(std::memory_order_acquire) != seen)
             return;
         relax();
+        if (spin % 16 == 15)
+            std::this_thread::yield();
     }
     std::unique_lock<std::mutex> lock(ahead.sleep);
     ahead.changed.wait(lock, [&] { return word.load(std::memory_order_acquire) != seen; });
