@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace kestrow {
 
@@ -95,8 +96,9 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
         columns = PieceColumns{};
     const std::uint32_t fill = log.fills++;
     char* const place = log.places[fill % 2];
-    const std::size_t got = log.ahead ? takeFill(*log.ahead, fill)
-                                      : log.source.read(log.source.context, place, log.placeSize);
+    ReadAhead* const ahead = log.storage.ahead.get();
+    const std::size_t got = ahead ? takeFill(*ahead, fill)
+                                  : log.source.read(log.source.context, place, log.placeSize);
     const std::size_t kept =
         (log.end - log.begin) - static_cast<std::size_t>(std::count(log.block + log.begin, log.block + log.end, '\r'));
     char* const data = place - kept;
@@ -104,8 +106,8 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
         if (log.block[at] != '\r')
             data[into++] = log.block[at];
     // The last block's place is free for the fill after this one.
-    if (log.ahead && fill > 0)
-        askNextFill(*log.ahead);
+    if (ahead && fill > 0)
+        askNextFill(*ahead);
     log.block = data;
     log.begin = 0;
     log.end = kept + got;
@@ -119,8 +121,8 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
         log.end = textEnd;
         log.sourceEnded = true;
     }
-    if (log.sourceEnded && log.ahead)
-        stopReadAhead(*log.ahead);
+    if (log.sourceEnded && ahead)
+        stopReadAhead(*ahead);
     // No mark past the end, where the walk looks for line feeds.
     std::size_t lastWord = log.end / 64;
     for (std::vector<std::uint64_t>* words :
@@ -148,17 +150,26 @@ void lookAtEveryLine(LogReader& log, const PieceColumns& columns)
 
 ByteSource logHandleSource(LogHandle& log) { return {readFromLogHandle, &log}; }
 
+PlaceStorage& PlaceStorage::operator=(PlaceStorage&& other) noexcept
+{
+    if (this != &other) {
+        ahead.reset(); // before the places it reads into go
+        bytes = std::move(other.bytes);
+        ahead = std::move(other.ahead);
+    }
+    return *this;
+}
+
 void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
 {
-    log.ahead.reset(); // before the places it reads into go
-    log = LogReader{};
+    log = LogReader{}; // the last reading ahead ends first
     log.source = source;
     log.placeSize = std::max(bufferSize, smallestLogBuffer);
     // Each place 64-byte aligned, as the system copies fastest.
     const std::size_t stride = (unreadRoom + log.placeSize + bufferSlack + 63) / 64 * 64;
-    log.storage.assign(2 * stride + 64, 0);
-    const auto misalignment = reinterpret_cast<std::uintptr_t>(log.storage.data()) % 64;
-    char* const first = log.storage.data() + (misalignment == 0 ? 0 : 64 - misalignment) + unreadRoom;
+    log.storage.bytes.assign(2 * stride + 64, 0);
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(log.storage.bytes.data()) % 64;
+    char* const first = log.storage.bytes.data() + (misalignment == 0 ? 0 : 64 - misalignment) + unreadRoom;
     log.places = {first, first + stride};
     log.block = first;
     const std::size_t blockWords = (unreadRoom + log.placeSize) / 64 + 2;
@@ -167,9 +178,9 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
     log.listed.resize(listedWords * 64 + 8);
     log.batch.resize(batchCapacity + 1);
     if (readsAhead()) {
-        log.ahead = std::make_unique<ReadAhead>();
-        if (!startReadAhead(*log.ahead, source, log.places, log.placeSize))
-            log.ahead.reset();
+        log.storage.ahead = std::make_unique<ReadAhead>();
+        if (!startReadAhead(*log.storage.ahead, source, log.places, log.placeSize))
+            log.storage.ahead.reset();
     }
 }
 

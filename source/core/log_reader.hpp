@@ -28,13 +28,27 @@ struct BlockSample {
     std::size_t wordsWithoutLineFeed = 0;
 };
 
+// The bytes of a reader's places, and the thread that may read into them. Kept together so
+// that the thread ends before the bytes go when the reader is assigned over, as when it is
+// destroyed: a reader's own members are assigned first to last but destroyed last to first.
+struct PlaceStorage {
+    std::vector<char> bytes;
+    // Reads the next block while this one is walked; null where the reader reads for itself.
+    // Declared last, so that it ends first.
+    std::unique_ptr<ReadAhead> ahead;
+
+    PlaceStorage() = default;
+    PlaceStorage(PlaceStorage&&) noexcept = default;
+    PlaceStorage& operator=(PlaceStorage&& other) noexcept;
+};
+
 // A log read in large blocks and handed on in text mode, as pieces: a line with its line
 // feed, or a 254-character piece of a longer one, carriage returns dropped, ended by Ctrl-Z.
 struct LogReader {
     ByteSource source;
     // Two places the blocks are read into by turns, each with room before it for the unread
     // bytes of the last block and after it for whole-word loads.
-    std::vector<char> storage;
+    PlaceStorage storage;
     std::array<char*, 2> places{};
     std::size_t placeSize = 0;
     std::uint32_t fills = 0; // blocks read so far
@@ -52,9 +66,6 @@ struct LogReader {
     std::vector<std::string_view> batch; // the pieces handed on by the last call
     std::size_t batchCount = 0;
     std::size_t batchNext = 0; // for the one-at-a-time readers
-    // Reads the next block while this one is walked; null where the reader reads for itself.
-    // Declared last, so that it ends before the places it reads into go.
-    std::unique_ptr<ReadAhead> ahead;
 };
 
 // What every line a caller looks for shows besides its date: its tag at columns 18 to 21,

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrow {
@@ -384,6 +387,239 @@ TEST(ReadAhead, HandsOnWhatReadingEachBlockWhenWantedHandsOn)
         }
     }
     chooseLineWalk(LineWalk::asTheBlocksAsk);
+    chooseReadAhead(ReadAheadUse::whereItPays);
+}
+
+// ---- Reading ahead against sources that misbehave, and readers that go early ----
+
+// A source that gives its bytes in the sizes `sizes` lists by turns (0 ends it early), and
+// counts the reads: those after it gave 0 and those after `closed` is set are faults.
+struct ScriptedSource {
+    std::string_view bytes;
+    std::vector<std::size_t> sizes;
+    std::atomic<std::size_t> reads{0};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> closed{false};
+    std::atomic<std::size_t> readsAfterEnd{0};
+    std::atomic<std::size_t> readsAfterClose{0};
+};
+
+std::size_t readScripted(void* context, char* into, std::size_t space)
+{
+    auto& source = *static_cast<ScriptedSource*>(context);
+    if (source.ended.load())
+        ++source.readsAfterEnd;
+    if (source.closed.load())
+        ++source.readsAfterClose;
+    const std::size_t n = source.reads++;
+    std::size_t take = std::min({space, source.bytes.size(), source.sizes[n % source.sizes.size()]});
+    if (take != 0)
+        std::memcpy(into, source.bytes.data(), take);
+    source.bytes.remove_prefix(take);
+    if (take == 0)
+        source.ended = true;
+    return take;
+}
+
+std::vector<std::string> readScriptedLog(ScriptedSource& source, std::size_t bufferSize)
+{
+    std::vector<std::string> pieces;
+    {
+        LogReader log;
+        startLogReader(log, {readScripted, &source}, bufferSize);
+        while (std::optional<std::string_view> line = readLogLine(log))
+            pieces.emplace_back(*line);
+        // The reader handed on the log's end: its source may go.
+        source.closed = true;
+    }
+    return pieces;
+}
+
+TEST(ReadAhead, ShortReadsAndAnEarlyZeroEndTheLogWhereTheyWould)
+{
+    std::mt19937 random(20261219u);
+    for (int round = 0; round < 40; ++round) {
+        const std::string bytes = randomLog(random, 200 + random() % 2000);
+        std::vector<std::size_t> sizes;
+        for (int n = 0; n < 7; ++n)
+            sizes.push_back(random() % 3 == 0 ? 1 + random() % 8 : 1 + random() % 500);
+        // Now and then a 0 somewhere in the middle: the source ends there.
+        const bool earlyZero = round % 2 == 1;
+        if (earlyZero)
+            sizes.push_back(0);
+        std::size_t upToZero = bytes.size();
+        if (earlyZero) {
+            upToZero = 0;
+            for (std::size_t n = 0; n + 1 < sizes.size(); ++n)
+                upToZero += sizes[n];
+            upToZero = std::min(upToZero, bytes.size());
+        }
+        const std::vector<std::string> expected = referencePieces(std::string_view(bytes).substr(0, upToZero));
+        for (ReadAheadUse use : {ReadAheadUse::never, ReadAheadUse::always})
+            for (std::size_t bufferSize : {smallestLogBuffer, std::size_t{4096}, logBlockSize}) {
+                SCOPED_TRACE(::testing::Message() << "round " << round << " ahead " << static_cast<int>(use)
+                                                  << " buffer " << bufferSize);
+                chooseReadAhead(use);
+                ScriptedSource source{bytes, sizes};
+                ASSERT_EQ(readScriptedLog(source, bufferSize), expected);
+                EXPECT_EQ(source.readsAfterEnd.load(), 0u);
+                EXPECT_EQ(source.readsAfterClose.load(), 0u);
+            }
+    }
+    chooseReadAhead(ReadAheadUse::whereItPays);
+}
+
+TEST(ReadAhead, CtrlZEarlyInALargeLogEndsTheReadingOfTheSource)
+{
+    std::string bytes;
+    while (bytes.size() < 3 * logBlockSize + 1000)
+        bytes += "+ 05 Jan 09:07:03 XEN  Incoming call at 2400 bps\r\n";
+    const std::size_t ctrlZ = logBlockSize + 777;
+    bytes[ctrlZ] = '\x1a';
+    bytes.resize(40 * logBlockSize, 'x');
+    const std::vector<std::string> expected = referencePieces(bytes);
+    chooseReadAhead(ReadAheadUse::always);
+    for (std::size_t chunk : {std::size_t{0}, std::size_t{5000}}) {
+        ScriptedSource source{bytes, {chunk == 0 ? bytes.size() : chunk}};
+        EXPECT_EQ(readScriptedLog(source, logBlockSize), expected);
+        EXPECT_EQ(source.readsAfterClose.load(), 0u);
+        // The blocks up to the Ctrl-Z, and one or two more read ahead.
+        const std::size_t blocksToCtrlZ = chunk == 0 ? 2 : ctrlZ / chunk + 1;
+        EXPECT_LE(source.reads.load(), blocksToCtrlZ + 2);
+    }
+    chooseReadAhead(ReadAheadUse::whereItPays);
+}
+
+TEST(ReadAhead, AReaderLeftInTheMiddleOfALogTouchesItsSourceNoMore)
+{
+    std::mt19937 random(20261220u);
+    const std::string bytes = randomLog(random, 20000);
+    const std::vector<std::string> expected = referencePieces(bytes);
+    chooseReadAhead(ReadAheadUse::always);
+    for (std::size_t stopAfter : {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{3000}, expected.size() / 2})
+        for (std::size_t bufferSize : {smallestLogBuffer, logBlockSize}) {
+            SCOPED_TRACE(::testing::Message() << "after " << stopAfter << " buffer " << bufferSize);
+            ScriptedSource source{bytes, {1 + stopAfter % 700, 4096}};
+            {
+                LogReader log;
+                startLogReader(log, {readScripted, &source}, bufferSize);
+                for (std::size_t n = 0; n < std::min(stopAfter, expected.size()); ++n) {
+                    std::optional<std::string_view> line = readLogLine(log);
+                    ASSERT_TRUE(line.has_value());
+                    ASSERT_EQ(*line, expected[n]);
+                }
+            }
+            source.closed = true;
+            EXPECT_EQ(source.readsAfterClose.load(), 0u);
+        }
+    chooseReadAhead(ReadAheadUse::whereItPays);
+}
+
+TEST(ReadAhead, AReaderStartedAgainReadsOnlyItsNewSource)
+{
+    std::mt19937 random(20261221u);
+    const std::string first = randomLog(random, 8000);
+    const std::string second = randomLog(random, 8000);
+    const std::vector<std::string> expected = referencePieces(second);
+    chooseReadAhead(ReadAheadUse::always);
+    for (std::size_t bufferSize : {smallestLogBuffer, logBlockSize}) {
+        ScriptedSource old{first, {333, 4096, 1}};
+        ScriptedSource fresh{second, {1000, 70}};
+        LogReader log;
+        startLogReader(log, {readScripted, &old}, bufferSize);
+        for (int n = 0; n < 50; ++n)
+            ASSERT_TRUE(readLogLine(log).has_value());
+        startLogReader(log, {readScripted, &fresh}, bufferSize);
+        old.closed = true;
+        std::vector<std::string> pieces;
+        while (std::optional<std::string_view> line = readLogLine(log))
+            pieces.emplace_back(*line);
+        EXPECT_EQ(pieces, expected);
+        EXPECT_EQ(old.readsAfterClose.load(), 0u);
+    }
+    chooseReadAhead(ReadAheadUse::whereItPays);
+}
+
+TEST(ReadAhead, AMovedReaderGoesOnWhereItWas)
+{
+    std::mt19937 random(20261222u);
+    const std::string bytes = randomLog(random, 8000);
+    const std::vector<std::string> expected = referencePieces(bytes);
+    chooseReadAhead(ReadAheadUse::always);
+    ScriptedSource source{bytes, {900, 1, 5000}};
+    LogReader first;
+    startLogReader(first, {readScripted, &source}, smallestLogBuffer);
+    ASSERT_GT(expected.size(), 200u);
+    std::vector<std::string> pieces;
+    auto take = [&pieces](LogReader& log) {
+        std::optional<std::string_view> line = readLogLine(log);
+        ASSERT_TRUE(line.has_value());
+        pieces.emplace_back(*line);
+    };
+    for (int n = 0; n < 100; ++n)
+        take(first);
+    LogReader moved(std::move(first));
+    for (int n = 0; n < 100; ++n)
+        take(moved);
+    LogReader assigned;
+    assigned = std::move(moved);
+    while (std::optional<std::string_view> line = readLogLine(assigned))
+        pieces.emplace_back(*line);
+    EXPECT_EQ(pieces, expected);
+    chooseReadAhead(ReadAheadUse::whereItPays);
+}
+
+// A source whose third read waits until the reader asks its thread to end, as a slow disk
+// may: the read then writes into the place it was given.
+struct HeldSource {
+    std::atomic<const std::atomic<std::uint32_t>*> asked{nullptr};
+    std::atomic<std::size_t> reads{0};
+    std::atomic<bool> holding{false};
+};
+
+std::size_t readHeld(void* context, char* into, std::size_t space)
+{
+    auto& source = *static_cast<HeldSource*>(context);
+    const std::size_t n = source.reads++;
+    if (n >= 3)
+        return 0;
+    if (n == 2) {
+        const std::atomic<std::uint32_t>& asked = *source.asked.load();
+        const std::uint32_t seen = asked.load();
+        source.holding = true;
+        while (asked.load() == seen)
+            std::this_thread::yield();
+    }
+    const std::string_view line = "+ 05 Jan 09:07:03 XEN  Incoming call at 2400 bps\n";
+    std::size_t taken = 0;
+    for (; taken + line.size() <= std::min<std::size_t>(space, 20 * line.size()); taken += line.size())
+        std::memcpy(into + taken, line.data(), line.size());
+    return taken;
+}
+
+TEST(ReadAhead, AReaderAssignedOverEndsItsReadingBeforeItsPlacesGo)
+{
+    chooseReadAhead(ReadAheadUse::always);
+    for (int way = 0; way < 2; ++way) {
+        HeldSource source;
+        // Places larger than the C library keeps on its heap: freed, they are gone at once.
+        LogReader log;
+        startLogReader(log, {readHeld, &source}, 40u << 20);
+        ASSERT_TRUE(log.storage.ahead != nullptr);
+        source.asked = &log.storage.ahead->asked;
+        // Into the second block, so that the third is asked for.
+        while (log.fills < 2)
+            ASSERT_TRUE(readLogLine(log).has_value());
+        while (!source.holding)
+            std::this_thread::yield();
+        if (way == 0) {
+            log = LogReader{};
+        } else {
+            LogReader other;
+            log = std::move(other);
+        }
+        EXPECT_EQ(source.reads.load(), 3u);
+    }
     chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
