@@ -94,8 +94,8 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
     PieceColumns columns = wantedColumns;
     if (log.everyLine)
         columns = PieceColumns{};
-    const std::uint32_t fill = log.fills++;
-    char* const place = log.places[fill % 2];
+    const std::uint64_t fill = log.fills++;
+    char* const place = log.places[fill % log.placeCount];
     ReadAhead* const ahead = log.storage.ahead.get();
     const std::size_t got = ahead ? takeFill(*ahead, fill)
                                   : log.source.read(log.source.context, place, log.placeSize);
@@ -105,7 +105,7 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
     for (std::size_t at = log.begin, into = 0; at < log.end; ++at)
         if (log.block[at] != '\r')
             data[into++] = log.block[at];
-    // The last block's place is free for the fill after this one.
+    // The last block's place is free for another fill.
     if (ahead && fill > 0)
         askNextFill(*ahead);
     log.block = data;
@@ -165,21 +165,26 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
     log = LogReader{}; // the last reading ahead ends first
     log.source = source;
     log.placeSize = std::max(bufferSize, smallestLogBuffer);
+    const bool ahead = readsAhead();
+    const std::size_t placeCount = ahead ? placesAhead : 2;
     // Each place 64-byte aligned, as the system copies fastest.
     const std::size_t stride = (unreadRoom + log.placeSize + bufferSlack + 63) / 64 * 64;
-    log.storage.bytes.assign(2 * stride + 64, 0);
+    log.storage.bytes.assign(placeCount * stride + 64, 0);
     const auto misalignment = reinterpret_cast<std::uintptr_t>(log.storage.bytes.data()) % 64;
     char* const first = log.storage.bytes.data() + (misalignment == 0 ? 0 : 64 - misalignment) + unreadRoom;
-    log.places = {first, first + stride};
+    for (std::size_t place = 0; place < placeCount; ++place)
+        log.places[place] = first + place * stride;
     log.block = first;
     const std::size_t blockWords = (unreadRoom + log.placeSize) / 64 + 2;
     for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns, &log.lookAt})
         words->assign(blockWords, 0);
     log.listed.resize(listedWords * 64 + 8);
     log.batch.resize(batchCapacity + 1);
-    if (readsAhead()) {
+    if (ahead) {
         log.storage.ahead = std::make_unique<ReadAhead>();
-        if (!startReadAhead(*log.storage.ahead, source, log.places, log.placeSize))
+        if (startReadAhead(*log.storage.ahead, source, log.places, log.placeSize))
+            log.placeCount = placeCount;
+        else
             log.storage.ahead.reset();
     }
 }

@@ -46,12 +46,14 @@ struct PlaceStorage {
 // feed, or a 254-character piece of a longer one, carriage returns dropped, ended by Ctrl-Z.
 struct LogReader {
     ByteSource source;
-    // Two places the blocks are read into by turns, each with room before it for the unread
-    // bytes of the last block and after it for whole-word loads.
+    // The places the blocks are read into by turns (two, or placesAhead when reading ahead),
+    // each with room before it for the unread bytes of the last block and after it for
+    // whole-word loads.
     PlaceStorage storage;
-    std::array<char*, 2> places{};
+    ReadPlaces places{};
+    std::size_t placeCount = 2;
     std::size_t placeSize = 0;
-    std::uint32_t fills = 0; // blocks read so far
+    std::uint64_t fills = 0; // blocks read so far
     char* block = nullptr;   // the unread bytes of the last block, then the new ones: the marks' byte 0
     std::size_t begin = 0;   // the first unread byte, always where a piece starts
     std::size_t end = 0;     // one past the last byte of the log's text read in

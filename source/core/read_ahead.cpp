@@ -1,7 +1,6 @@
 #include "read_ahead.hpp"
 
 #include <functional>
-#include <system_error>
 
 namespace kestrow {
 
@@ -9,6 +8,7 @@ namespace {
 
 constexpr std::uint32_t stopAsked = 0x8000'0000u;
 constexpr std::uint32_t fillCount = stopAsked - 1;
+static_assert((fillCount + 1) % placesAhead == 0, "fills counted modulo fillCount + 1 keep their places");
 
 // About the time the walk over a block and the read of the next differ by: a wait that long
 // is spent awake, as waking a thread that sleeps costs each side a system call.
@@ -29,8 +29,6 @@ void waitForChange(ReadAhead& ahead, const std::atomic<std::uint32_t>& word, std
         if (word.load(std::memory_order_acquire) != seen)
             return;
         relax();
-        if (spin % 16 == 15)
-            std::this_thread::yield();
     }
     std::unique_lock<std::mutex> lock(ahead.sleep);
     ahead.changed.wait(lock, [&] { return word.load(std::memory_order_acquire) != seen; });
@@ -55,8 +53,8 @@ void readAhead(ReadAhead& ahead)
                 break;
             waitForChange(ahead, ahead.asked, asked);
         }
-        const std::size_t got = ahead.source.read(ahead.source.context, ahead.places[fill % 2], ahead.space);
-        ahead.got[fill % 2] = got;
+        const std::size_t got = ahead.source.read(ahead.source.context, ahead.places[fill % placesAhead], ahead.space);
+        ahead.got[fill % placesAhead] = got;
         ahead.done.store((fill + 1) & fillCount, std::memory_order_release);
         tellChange(ahead);
         if (got == 0)
@@ -68,28 +66,29 @@ void readAhead(ReadAhead& ahead)
 
 ReadAhead::~ReadAhead() { stopReadAhead(*this); }
 
-bool startReadAhead(ReadAhead& ahead, ByteSource source, std::array<char*, 2> places, std::size_t space)
+bool startReadAhead(ReadAhead& ahead, ByteSource source, ReadPlaces places, std::size_t space)
 {
     ahead.source = source;
     ahead.places = places;
     ahead.space = space;
-    ahead.asked.store(2, std::memory_order_release);
+    ahead.asked.store(placesAhead, std::memory_order_release);
     try {
         ahead.thread = std::thread(readAhead, std::ref(ahead));
-    } catch (const std::system_error&) {
+    } catch (...) { // std::system_error, or std::bad_alloc for the thread's own record
         return false;
     }
     return true;
 }
 
-std::size_t takeFill(ReadAhead& ahead, std::uint32_t fill)
+std::size_t takeFill(ReadAhead& ahead, std::uint64_t fill)
 {
-    fill &= fillCount;
-    // The fills done are fill + 1 or fill + 2 once this one is in (counted modulo fillCount + 1).
-    for (std::uint32_t done = ahead.done.load(std::memory_order_acquire); ((done - fill - 1) & fillCount) >= 2;
-         done = ahead.done.load(std::memory_order_acquire))
+    const auto counted = static_cast<std::uint32_t>(fill & fillCount);
+    // The fills done are fill + 1 to fill + placesAhead once this one is in (counted modulo
+    // fillCount + 1), fill or fewer before.
+    for (std::uint32_t done = ahead.done.load(std::memory_order_acquire);
+         ((done - counted - 1) & fillCount) >= placesAhead; done = ahead.done.load(std::memory_order_acquire))
         waitForChange(ahead, ahead.done, done);
-    return ahead.got[fill % 2];
+    return ahead.got[counted % placesAhead];
 }
 
 void askNextFill(ReadAhead& ahead)

@@ -14,13 +14,17 @@ namespace kestrow {
 
 // Reads a source's next block on a thread of its own while the caller walks the last one, so
 // that the system's copying of the bytes and the walk over them take place at the same time.
-// The fills go by turns into two places: fill n into place n % 2. Fills 0 and 1 are asked
-// for at the start; the caller asks for fill n + 1 when it is done with fill n - 1.
+// The fills go by turns into a few places: fill n into place n % placesAhead. The first fill
+// of every place is asked for at the start; the caller asks for the next one whenever it is
+// done with a place.
+constexpr std::size_t placesAhead = 4;
+using ReadPlaces = std::array<char*, placesAhead>;
+
 struct ReadAhead {
     ByteSource source;
-    std::array<char*, 2> places{};
+    ReadPlaces places{};
     std::size_t space = 0;
-    std::array<std::size_t, 2> got{}; // of the last fill into each place
+    std::array<std::size_t, placesAhead> got{}; // of the last fill into each place
     // The fills asked for so far; the top bit asks the thread to end, in the same word, so
     // that it never reads into a place it was not given.
     std::atomic<std::uint32_t> asked{0};
@@ -37,12 +41,13 @@ struct ReadAhead {
 };
 
 // False, and no thread, when the system gives none: the caller then reads for itself.
-bool startReadAhead(ReadAhead& ahead, ByteSource source, std::array<char*, 2> places, std::size_t space);
+bool startReadAhead(ReadAhead& ahead, ByteSource source, ReadPlaces places, std::size_t space);
 
 // The bytes of fill `fill`, once they are in; 0 at the source's end.
-std::size_t takeFill(ReadAhead& ahead, std::uint32_t fill);
+std::size_t takeFill(ReadAhead& ahead, std::uint64_t fill);
 
-// Asks for the next fill, into the place the caller is done with.
+// Asks for the next fill, into the place the caller is done with (that of the fill before the
+// one it took last).
 void askNextFill(ReadAhead& ahead);
 
 // Ends the thread, after the read it is in: the source is not touched again.

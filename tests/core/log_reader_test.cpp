@@ -483,9 +483,9 @@ TEST(ReadAhead, CtrlZEarlyInALargeLogEndsTheReadingOfTheSource)
         ScriptedSource source{bytes, {chunk == 0 ? bytes.size() : chunk}};
         EXPECT_EQ(readScriptedLog(source, logBlockSize), expected);
         EXPECT_EQ(source.readsAfterClose.load(), 0u);
-        // The blocks up to the Ctrl-Z, and one or two more read ahead.
+        // The blocks up to the Ctrl-Z, and those read ahead.
         const std::size_t blocksToCtrlZ = chunk == 0 ? 2 : ctrlZ / chunk + 1;
-        EXPECT_LE(source.reads.load(), blocksToCtrlZ + 2);
+        EXPECT_LE(source.reads.load(), blocksToCtrlZ + placesAhead);
     }
     chooseReadAhead(ReadAheadUse::whereItPays);
 }
@@ -569,8 +569,8 @@ TEST(ReadAhead, AMovedReaderGoesOnWhereItWas)
     chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
-// A source whose third read waits until the reader asks its thread to end, as a slow disk
-// may: the read then writes into the place it was given.
+// A source whose read of the last block asked for at the start waits until the reader asks
+// its thread to end, as a slow disk may: the read then writes into the place it was given.
 struct HeldSource {
     std::atomic<const std::atomic<std::uint32_t>*> asked{nullptr};
     std::atomic<std::size_t> reads{0};
@@ -581,9 +581,11 @@ std::size_t readHeld(void* context, char* into, std::size_t space)
 {
     auto& source = *static_cast<HeldSource*>(context);
     const std::size_t n = source.reads++;
-    if (n >= 3)
+    if (n >= placesAhead)
         return 0;
-    if (n == 2) {
+    if (n == placesAhead - 1) {
+        while (source.asked.load() == nullptr)
+            std::this_thread::yield();
         const std::atomic<std::uint32_t>& asked = *source.asked.load();
         const std::uint32_t seen = asked.load();
         source.holding = true;
@@ -604,12 +606,11 @@ TEST(ReadAhead, AReaderAssignedOverEndsItsReadingBeforeItsPlacesGo)
         HeldSource source;
         // Places larger than the C library keeps on its heap: freed, they are gone at once.
         LogReader log;
-        startLogReader(log, {readHeld, &source}, 40u << 20);
+        startLogReader(log, {readHeld, &source}, 10u << 20);
         ASSERT_TRUE(log.storage.ahead != nullptr);
         source.asked = &log.storage.ahead->asked;
-        // Into the second block, so that the third is asked for.
-        while (log.fills < 2)
-            ASSERT_TRUE(readLogLine(log).has_value());
+        // From the first block only: no other fill is asked for.
+        ASSERT_TRUE(readLogLine(log).has_value());
         while (!source.holding)
             std::this_thread::yield();
         if (way == 0) {
@@ -618,7 +619,7 @@ TEST(ReadAhead, AReaderAssignedOverEndsItsReadingBeforeItsPlacesGo)
             LogReader other;
             log = std::move(other);
         }
-        EXPECT_EQ(source.reads.load(), 3u);
+        EXPECT_EQ(source.reads.load(), placesAhead);
     }
     chooseReadAhead(ReadAheadUse::whereItPays);
 }
