@@ -21,8 +21,8 @@ inline void relax()
 #endif
 }
 
-// Waits until `word` no longer holds `seen`. (Not std::atomic's own wait: the C++ library of
-// the Windows build can miss a wake-up there.)
+// Waits until `word` no longer holds `seen`. (Not std::atomic's own wait: with it the Windows
+// build hung under Wine, a wake-up lost.)
 void waitForChange(ReadAhead& ahead, const std::atomic<std::uint32_t>& word, std::uint32_t seen)
 {
     for (int spin = 0; spin < spinsBeforeSleep; ++spin) {
