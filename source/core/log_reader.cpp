@@ -21,6 +21,8 @@ constexpr std::size_t bufferSlack = 128;
 // their carriage returns.
 constexpr std::size_t unreadRoom = 256;
 static_assert(unreadRoom >= longestPiece);
+// Places of a reader that reads for itself: the next block goes into the other one.
+constexpr std::size_t ownPlaces = 2;
 
 std::size_t readFromLogHandle(void* context, char* into, std::size_t space)
 {
@@ -95,8 +97,8 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
     if (log.everyLine)
         columns = PieceColumns{};
     const std::uint64_t fill = log.fills++;
-    char* const place = log.places[fill % log.placeCount];
     ReadAhead* const ahead = log.storage.ahead.get();
+    char* const place = log.places[fill % (ahead ? placesAhead : ownPlaces)];
     const std::size_t got = ahead ? takeFill(*ahead, fill)
                                   : log.source.read(log.source.context, place, log.placeSize);
     const std::size_t kept =
@@ -166,7 +168,7 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
     log.source = source;
     log.placeSize = std::max(bufferSize, smallestLogBuffer);
     const bool ahead = readsAhead();
-    const std::size_t placeCount = ahead ? placesAhead : 2;
+    const std::size_t placeCount = ahead ? placesAhead : ownPlaces;
     // Each place 64-byte aligned, as the system copies fastest.
     const std::size_t stride = (unreadRoom + log.placeSize + bufferSlack + 63) / 64 * 64;
     log.storage.bytes.assign(placeCount * stride + 64, 0);
@@ -182,9 +184,7 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
     log.batch.resize(batchCapacity + 1);
     if (ahead) {
         log.storage.ahead = std::make_unique<ReadAhead>();
-        if (startReadAhead(*log.storage.ahead, source, log.places, log.placeSize))
-            log.placeCount = placeCount;
-        else
+        if (!startReadAhead(*log.storage.ahead, source, log.places, log.placeSize))
             log.storage.ahead.reset();
     }
 }

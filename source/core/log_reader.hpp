@@ -51,7 +51,6 @@ struct LogReader {
     // whole-word loads.
     PlaceStorage storage;
     ReadPlaces places{};
-    std::size_t placeCount = 2;
     std::size_t placeSize = 0;
     std::uint64_t fills = 0; // blocks read so far
     char* block = nullptr;   // the unread bytes of the last block, then the new ones: the marks' byte 0

@@ -78,6 +78,23 @@ void forEachBlockMarking(Check check)
     chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
+// Reads ahead as asked until the end of the scope, even one an ASSERT leaves early.
+struct ReadingAheadAs {
+    explicit ReadingAheadAs(ReadAheadUse use) { chooseReadAhead(use); }
+    ReadingAheadAs(const ReadingAheadAs&) = delete;
+    ReadingAheadAs& operator=(const ReadingAheadAs&) = delete;
+    ~ReadingAheadAs() { chooseReadAhead(ReadAheadUse::whereItPays); }
+};
+
+// The pieces a reader has left to hand on.
+std::vector<std::string> piecesLeft(LogReader& log)
+{
+    std::vector<std::string> pieces;
+    while (std::optional<std::string_view> line = readLogLine(log))
+        pieces.emplace_back(*line);
+    return pieces;
+}
+
 struct ReadingCase {
     const char* name;
     std::string bytes;
@@ -370,7 +387,7 @@ TEST(ReadAhead, HandsOnWhatReadingEachBlockWhenWantedHandsOn)
     // The next block is read while the last is walked, into the other of two places; lines
     // cross from one place to the other, and the source's reads fall short anywhere.
     std::mt19937 random(20261218u);
-    chooseReadAhead(ReadAheadUse::always);
+    const ReadingAheadAs readingAhead(ReadAheadUse::always);
     for (int round = 0; round < 30; ++round) {
         std::string bytes = randomLog(random, round % 10 == 0 ? 12000 : 1 + random() % 400);
         const std::vector<std::string> expected = referencePiecesOfDay(bytes);
@@ -387,7 +404,6 @@ TEST(ReadAhead, HandsOnWhatReadingEachBlockWhenWantedHandsOn)
         }
     }
     chooseLineWalk(LineWalk::asTheBlocksAsk);
-    chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
 // ---- Reading ahead against sources that misbehave, and readers that go early ----
@@ -427,8 +443,7 @@ std::vector<std::string> readScriptedLog(ScriptedSource& source, std::size_t buf
     {
         LogReader log;
         startLogReader(log, {readScripted, &source}, bufferSize);
-        while (std::optional<std::string_view> line = readLogLine(log))
-            pieces.emplace_back(*line);
+        pieces = piecesLeft(log);
         // The reader handed on the log's end: its source may go.
         source.closed = true;
     }
@@ -438,6 +453,7 @@ std::vector<std::string> readScriptedLog(ScriptedSource& source, std::size_t buf
 TEST(ReadAhead, ShortReadsAndAnEarlyZeroEndTheLogWhereTheyWould)
 {
     std::mt19937 random(20261219u);
+    const ReadingAheadAs readingAhead(ReadAheadUse::never);
     for (int round = 0; round < 40; ++round) {
         const std::string bytes = randomLog(random, 200 + random() % 2000);
         std::vector<std::size_t> sizes;
@@ -466,7 +482,6 @@ TEST(ReadAhead, ShortReadsAndAnEarlyZeroEndTheLogWhereTheyWould)
                 EXPECT_EQ(source.readsAfterClose.load(), 0u);
             }
     }
-    chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
 TEST(ReadAhead, CtrlZEarlyInALargeLogEndsTheReadingOfTheSource)
@@ -478,7 +493,7 @@ TEST(ReadAhead, CtrlZEarlyInALargeLogEndsTheReadingOfTheSource)
     bytes[ctrlZ] = '\x1a';
     bytes.resize(40 * logBlockSize, 'x');
     const std::vector<std::string> expected = referencePieces(bytes);
-    chooseReadAhead(ReadAheadUse::always);
+    const ReadingAheadAs readingAhead(ReadAheadUse::always);
     for (std::size_t chunk : {std::size_t{0}, std::size_t{5000}}) {
         ScriptedSource source{bytes, {chunk == 0 ? bytes.size() : chunk}};
         EXPECT_EQ(readScriptedLog(source, logBlockSize), expected);
@@ -487,7 +502,6 @@ TEST(ReadAhead, CtrlZEarlyInALargeLogEndsTheReadingOfTheSource)
         const std::size_t blocksToCtrlZ = chunk == 0 ? 2 : ctrlZ / chunk + 1;
         EXPECT_LE(source.reads.load(), blocksToCtrlZ + placesAhead);
     }
-    chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
 TEST(ReadAhead, AReaderLeftInTheMiddleOfALogTouchesItsSourceNoMore)
@@ -495,7 +509,7 @@ TEST(ReadAhead, AReaderLeftInTheMiddleOfALogTouchesItsSourceNoMore)
     std::mt19937 random(20261220u);
     const std::string bytes = randomLog(random, 20000);
     const std::vector<std::string> expected = referencePieces(bytes);
-    chooseReadAhead(ReadAheadUse::always);
+    const ReadingAheadAs readingAhead(ReadAheadUse::always);
     for (std::size_t stopAfter : {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{3000}, expected.size() / 2})
         for (std::size_t bufferSize : {smallestLogBuffer, logBlockSize}) {
             SCOPED_TRACE(::testing::Message() << "after " << stopAfter << " buffer " << bufferSize);
@@ -512,7 +526,6 @@ TEST(ReadAhead, AReaderLeftInTheMiddleOfALogTouchesItsSourceNoMore)
             source.closed = true;
             EXPECT_EQ(source.readsAfterClose.load(), 0u);
         }
-    chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
 TEST(ReadAhead, AReaderStartedAgainReadsOnlyItsNewSource)
@@ -521,7 +534,7 @@ TEST(ReadAhead, AReaderStartedAgainReadsOnlyItsNewSource)
     const std::string first = randomLog(random, 8000);
     const std::string second = randomLog(random, 8000);
     const std::vector<std::string> expected = referencePieces(second);
-    chooseReadAhead(ReadAheadUse::always);
+    const ReadingAheadAs readingAhead(ReadAheadUse::always);
     for (std::size_t bufferSize : {smallestLogBuffer, logBlockSize}) {
         ScriptedSource old{first, {333, 4096, 1}};
         ScriptedSource fresh{second, {1000, 70}};
@@ -531,13 +544,9 @@ TEST(ReadAhead, AReaderStartedAgainReadsOnlyItsNewSource)
             ASSERT_TRUE(readLogLine(log).has_value());
         startLogReader(log, {readScripted, &fresh}, bufferSize);
         old.closed = true;
-        std::vector<std::string> pieces;
-        while (std::optional<std::string_view> line = readLogLine(log))
-            pieces.emplace_back(*line);
-        EXPECT_EQ(pieces, expected);
+        EXPECT_EQ(piecesLeft(log), expected);
         EXPECT_EQ(old.readsAfterClose.load(), 0u);
     }
-    chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
 TEST(ReadAhead, AMovedReaderGoesOnWhereItWas)
@@ -545,7 +554,7 @@ TEST(ReadAhead, AMovedReaderGoesOnWhereItWas)
     std::mt19937 random(20261222u);
     const std::string bytes = randomLog(random, 8000);
     const std::vector<std::string> expected = referencePieces(bytes);
-    chooseReadAhead(ReadAheadUse::always);
+    const ReadingAheadAs readingAhead(ReadAheadUse::always);
     ScriptedSource source{bytes, {900, 1, 5000}};
     LogReader first;
     startLogReader(first, {readScripted, &source}, smallestLogBuffer);
@@ -563,10 +572,9 @@ TEST(ReadAhead, AMovedReaderGoesOnWhereItWas)
         take(moved);
     LogReader assigned;
     assigned = std::move(moved);
-    while (std::optional<std::string_view> line = readLogLine(assigned))
-        pieces.emplace_back(*line);
+    for (std::string& piece : piecesLeft(assigned))
+        pieces.push_back(std::move(piece));
     EXPECT_EQ(pieces, expected);
-    chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
 // A source whose read of the last block asked for at the start waits until the reader asks
@@ -601,7 +609,7 @@ std::size_t readHeld(void* context, char* into, std::size_t space)
 
 TEST(ReadAhead, AReaderAssignedOverEndsItsReadingBeforeItsPlacesGo)
 {
-    chooseReadAhead(ReadAheadUse::always);
+    const ReadingAheadAs readingAhead(ReadAheadUse::always);
     for (int way = 0; way < 2; ++way) {
         HeldSource source;
         // Places larger than the C library keeps on its heap: freed, they are gone at once.
@@ -621,7 +629,6 @@ TEST(ReadAhead, AReaderAssignedOverEndsItsReadingBeforeItsPlacesGo)
         }
         EXPECT_EQ(source.reads.load(), placesAhead);
     }
-    chooseReadAhead(ReadAheadUse::whereItPays);
 }
 
 // Columns for the marking tests: none, two fixed bytes, or those and a set of characters.
