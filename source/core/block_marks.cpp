@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define KESTROW_X86 1
@@ -45,8 +46,7 @@ struct MarkingState {
     static constexpr std::size_t noStart = ~std::size_t{0};
     std::size_t longStart = noStart;
     bool longLineMarked = false; // the line that runs on has been marked as long
-    // The last word's strays, line starts, and those of them that show the fixed bytes.
-    std::uint64_t straysBefore = 0, startsBefore = 0, showingBytesBefore = 0;
+    std::uint64_t anyStrays = 0; // the strays of every word so far, or-ed
 };
 
 MarkingState markingState(const PieceColumns& columns)
@@ -59,29 +59,103 @@ MarkingState markingState(const PieceColumns& columns)
     return state;
 }
 
-// The same, with constant shifts for the width the reader's date digits ask for.
-inline std::uint64_t anyOfNextQuickly(std::uint64_t low, std::uint64_t high, std::size_t width)
+// anyOfNext for a width known when built, for a word or a vector of words alike. Taken and
+// given by reference: a vector passed by value would change the calling convention where the
+// processor's wider registers are not asked for.
+template<std::size_t covered, std::size_t width, typename Words>
+[[gnu::always_inline]] inline void widenToNext(Words& low, Words& high)
 {
-    if (width != 4)
-        return anyOfNext(low, high, width);
-    const std::uint64_t two = low | low >> 1 | high << 63;
-    const std::uint64_t highTwo = high | high >> 1;
-    return two | two >> 2 | highTwo << 62;
+    if constexpr (covered < width) {
+        constexpr std::size_t step = std::min(covered, width - covered);
+        low |= low >> step | high << (64 - step);
+        high |= high >> step;
+        widenToNext<covered + step, width>(low, high);
+    }
 }
 
-// Adds to the look-at marks of the word before `word` the lines that stray carriage returns
-// near their start may have hidden; `strays` are the word's own.
-[[gnu::always_inline]] inline void lookNearStrays(BlockMarks marks, std::size_t word, std::uint64_t strays,
-                                                  const MarkingState& state)
+// Into `lookAt`, the line starts of the words whose strays are `low` (the next words' `high`)
+// that those strays may have hidden.
+template<std::size_t byteReach, std::size_t setReach, typename Words>
+[[gnu::always_inline]] inline void addNearStrays(Words& lookAt, const Words& low, const Words& high,
+                                                 const Words& starts, const Words& startsShowingBytes)
 {
-    if (word == 0)
+    if constexpr (byteReach > 0) {
+        Words near = low, nextNear = high;
+        widenToNext<1, byteReach>(near, nextNear);
+        lookAt |= starts & near;
+    }
+    if constexpr (setReach > 0) {
+        Words near = low, nextNear = high;
+        widenToNext<1, setReach>(near, nextNear);
+        lookAt |= startsShowingBytes & near;
+    }
+}
+
+
+// One word of the pass; the word after the last holds no stray.
+template<std::size_t byteReach, std::size_t setReach>
+[[gnu::always_inline]] inline void lookNearStraysAt(BlockMarks marks, std::size_t word, std::size_t words)
+{
+    const std::uint64_t high = word + 1 < words ? marks.strayCarriageReturns[word + 1] : 0;
+    const std::uint64_t starts = marks.lineFeeds[word] << 1 | (word > 0 ? marks.lineFeeds[word - 1] >> 63 : 1);
+    addNearStrays<byteReach, setReach>(marks.lookAt[word], marks.strayCarriageReturns[word], high, starts,
+                                       marks.startsShowingBytes[word]);
+}
+
+// The pass over words [0, words), `Words` at a time where they have a word before and after.
+template<typename Words, std::size_t byteReach, std::size_t setReach>
+[[gnu::always_inline]] inline void lookNearStraysBy(BlockMarks marks, std::size_t words)
+{
+    constexpr std::size_t lanes = sizeof(Words) / sizeof(std::uint64_t);
+    if (words == 0)
         return;
-    const std::uint64_t low = state.straysBefore;
-    std::uint64_t add = state.byteReach > 0 ? state.startsBefore & anyOfNextQuickly(low, strays, state.byteReach) : 0;
-    const std::uint64_t showing = state.startsBefore & state.showingBytesBefore & ~add;
-    if (showing != 0 && state.setReach > 0)
-        add |= showing & anyOfNextQuickly(low, strays, state.setReach);
-    marks.lookAt[word - 1] |= add;
+    lookNearStraysAt<byteReach, setReach>(marks, 0, words);
+    std::size_t word = 1;
+    if constexpr (lanes > 1) {
+        for (; word + lanes < words; word += lanes) {
+            Words low, high, lineFeeds, lineFeedsBefore, startsShowingBytes, lookAt;
+            std::memcpy(&low, marks.strayCarriageReturns + word, sizeof low);
+            std::memcpy(&high, marks.strayCarriageReturns + word + 1, sizeof high);
+            std::memcpy(&lineFeeds, marks.lineFeeds + word, sizeof lineFeeds);
+            std::memcpy(&lineFeedsBefore, marks.lineFeeds + word - 1, sizeof lineFeedsBefore);
+            std::memcpy(&startsShowingBytes, marks.startsShowingBytes + word, sizeof startsShowingBytes);
+            std::memcpy(&lookAt, marks.lookAt + word, sizeof lookAt);
+            const Words starts = lineFeeds << 1 | lineFeedsBefore >> 63;
+            addNearStrays<byteReach, setReach>(lookAt, low, high, starts, startsShowingBytes);
+            std::memcpy(marks.lookAt + word, &lookAt, sizeof lookAt);
+        }
+    }
+    for (; word < words; ++word)
+        lookNearStraysAt<byteReach, setReach>(marks, word, words);
+}
+
+// A stray carriage return among the first bytes of a line moves what stands in the compared
+// columns: among the first `byteReach` bytes the fixed bytes, among the first `setReach` the
+// set's character. Such lines are worth a look: all, or those that show the fixed bytes as
+// they stand. Added once a block is marked, in a pass of its own; this way for any columns.
+inline void lookNearStraysPlainly(BlockMarks marks, std::size_t words, const MarkingState& state)
+{
+    for (std::size_t word = 0; word < words; ++word) {
+        const std::uint64_t low = marks.strayCarriageReturns[word];
+        const std::uint64_t high = word + 1 < words ? marks.strayCarriageReturns[word + 1] : 0;
+        const std::uint64_t starts = marks.lineFeeds[word] << 1 | (word > 0 ? marks.lineFeeds[word - 1] >> 63 : 1);
+        if (state.byteReach > 0)
+            marks.lookAt[word] |= starts & anyOfNext(low, high, state.byteReach);
+        if (state.setReach > 0)
+            marks.lookAt[word] |= marks.startsShowingBytes[word] & anyOfNext(low, high, state.setReach);
+    }
+}
+
+// The same, quickly for the reach of the reader's columns: the day's digits, and a message's
+// first character.
+template<typename Words>
+[[gnu::always_inline]] inline void lookNearStrays(BlockMarks marks, std::size_t words, const MarkingState& state)
+{
+    if (state.byteReach == 4 && state.setReach == 24)
+        return lookNearStraysBy<Words, 4, 24>(marks, words);
+    if (state.byteReach == 4 && state.setReach == 0)
+        return lookNearStraysBy<Words, 4, 0>(marks, words);
+    lookNearStraysPlainly(marks, words, state);
 }
 
 // Stores one word of marks with its look-at marks: `showingBytes` and `showingSet` tell
@@ -123,11 +197,8 @@ inline std::uint64_t anyOfNextQuickly(std::uint64_t low, std::uint64_t high, std
     marks.carriageReturns[word] = carriageReturns;
     marks.strayCarriageReturns[word] = strays;
     marks.lookAt[word] = starts & showingBytes & showingSet;
-    if ((strays | state.straysBefore) != 0) [[unlikely]]
-        lookNearStrays(marks, word, strays, state);
-    state.straysBefore = strays;
-    state.startsBefore = starts;
-    state.showingBytesBefore = showingBytes;
+    marks.startsShowingBytes[word] = starts & showingBytes;
+    state.anyStrays |= strays;
 }
 
 // Stores one word of marks, with look-at marks when asked; true when the word holds a Ctrl-Z
@@ -168,11 +239,17 @@ inline bool storeWordAsAsked(BlockMarks marks, std::size_t word, std::uint64_t l
                             showingSet, size, end, state);
 }
 
-// After the last word marked: the stray carriage returns of no word follow.
-inline void finishMarking(BlockMarks marks, std::size_t wordsMarked, const MarkingState& state)
+// After the last word marked, `Words` at a time; the plain loop, which the others are held
+// against, asks for no words at all.
+template<typename Words>
+[[gnu::always_inline]] inline void finishMarking(BlockMarks marks, std::size_t wordsMarked, const MarkingState& state)
 {
-    if (marks.lookAt != nullptr && state.straysBefore != 0)
-        lookNearStrays(marks, wordsMarked, 0, state);
+    if (marks.lookAt == nullptr || state.anyStrays == 0 || state.byteReach + state.setReach == 0)
+        return;
+    if constexpr (std::is_void_v<Words>)
+        lookNearStraysPlainly(marks, wordsMarked, state);
+    else
+        lookNearStrays<Words>(marks, wordsMarked, state);
 }
 
 // Bit i set when byte i + 1 is a line feed: the word's own line feeds moved down one, and
@@ -220,11 +297,21 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks, co
             break;
         }
     }
-    finishMarking(marks, word, state);
+    finishMarking<void>(marks, word, state);
     return end;
 }
 
 #if defined(KESTROW_X86)
+
+// Vectors of words of marks, for the pass that adds the lines near stray carriage returns:
+// it reads each word's neighbours and carries nothing, so it takes several words at once.
+typedef std::uint64_t FourWords __attribute__((vector_size(32)));
+typedef std::uint64_t EightWords __attribute__((vector_size(64)));
+
+// The block may have just been written by the reading thread, on another processor, where
+// the processor's own guesses fetch it too late: asked for a few words ahead, marking cr-inside
+// logs took a fifth less time.
+inline void fetchAhead(const char* chunk) { __builtin_prefetch(chunk + 1024); }
 
 // The set of characters as two tables of nibbles: character c is in it when the entries of its
 // low and its high nibble share a bit. Exact for up to 8 characters, more for a larger set.
@@ -294,6 +381,7 @@ FixedBytes fixedBytes(const PieceColumns& columns)
     std::size_t word = 0;
     for (; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
+        fetchAhead(chunk);
         const std::uint64_t lineFeeds = equalBits64Sse2(chunk, lineFeed);
         std::uint64_t shows = ~std::uint64_t{0};
         if (fixed.any)
@@ -307,7 +395,7 @@ FixedBytes fixedBytes(const PieceColumns& columns)
             break;
         }
     }
-    finishMarking(marks, word, state);
+    finishMarking<std::uint64_t>(marks, word, state);
     return end;
 }
 
@@ -376,6 +464,7 @@ template<bool markLookAt, bool compareBytes, bool compareSet>
     std::size_t word = 0;
     for (; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
+        fetchAhead(chunk);
         const std::uint64_t lineFeeds = equalBits64Avx2(chunk, lineFeed);
         const std::uint64_t showingBytes =
             showingBytes32<compareBytes>(chunk, fixed, wanted) |
@@ -389,7 +478,7 @@ template<bool markLookAt, bool compareBytes, bool compareSet>
             break;
         }
     }
-    finishMarking(marks, word, state);
+    finishMarking<FourWords>(marks, word, state);
     return end;
 }
 
@@ -416,6 +505,7 @@ template<bool markLookAt, bool compareBytes, bool compareSet>
     std::size_t word = 0;
     for (; word * 64 < size; ++word) {
         const char* chunk = data + word * 64;
+        fetchAhead(chunk);
         __m512i bytes = _mm512_loadu_si512(chunk);
         const std::uint64_t lineFeeds = _mm512_cmpeq_epi8_mask(bytes, lineFeed);
         std::uint64_t showingBytes = ~std::uint64_t{0};
@@ -437,7 +527,7 @@ template<bool markLookAt, bool compareBytes, bool compareSet>
             break;
         }
     }
-    finishMarking(marks, word, state);
+    finishMarking<EightWords>(marks, word, state);
     return end;
 }
 

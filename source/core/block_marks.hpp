@@ -15,6 +15,8 @@ struct BlockMarks {
     // The line starts worth a look (see PieceColumns), the block's first byte among the starts;
     // none are marked where it is null.
     std::uint64_t* lookAt = nullptr;
+    // Room the marking uses along with the look-at marks, as many words.
+    std::uint64_t* startsShowingBytes = nullptr;
 };
 
 // What the start of a line must show, as it stands in the block, to be worth a look: some

@@ -83,7 +83,8 @@ inline std::uint64_t carriageReturnBytes(std::uint64_t word)
 // Characters 2 to 9 of a piece of `size` bytes, its carriage returns left out, as loadWord
 // gives them. Where it can, built in a register without a jump per byte: bytes stored one
 // by one and loaded as a word would wait on each other.
-inline std::uint64_t columnsWithoutCarriageReturns(const char* piece, std::size_t size)
+template<bool bitInstructions>
+[[gnu::always_inline]] inline std::uint64_t columnsWithoutCarriageReturns(const char* piece, std::size_t size)
 {
     if constexpr (std::endian::native == std::endian::little) {
         // Mostly one carriage return stands among the first 11 bytes: the columns are then
@@ -91,7 +92,7 @@ inline std::uint64_t columnsWithoutCarriageReturns(const char* piece, std::size_
         if (size >= shortestCutLine) {
             const std::uint64_t low = carriageReturnBytes(loadWord(piece));
             const std::uint64_t high = carriageReturnBytes(loadWord(piece + 3)) & ~((std::uint64_t{1} << 40) - 1);
-            if (std::popcount(low) + std::popcount(high) == 1) {
+            if (countBits<bitInstructions>(low) + countBits<bitInstructions>(high) == 1) {
                 const auto at = low != 0 ? static_cast<unsigned>(std::countr_zero(low) / 8)
                                          : static_cast<unsigned>(std::countr_zero(high) / 8 + 3);
                 const std::uint64_t after = loadWord(piece + 3);
@@ -122,6 +123,15 @@ inline std::uint64_t columnsWithoutCarriageReturns(const char* piece, std::size_
     return loadWord(first + 2);
 }
 
+// Whether one of the 8 bytes from `from` on, which lie in the block, is a carriage return.
+inline bool carriageReturnAmongFirst8(const std::uint64_t* carriageReturns, std::size_t from)
+{
+    // Where both bytes lie in one word, the second term only adds bits from the 8th on.
+    const std::uint64_t near = carriageReturns[from / 64] >> (from % 64) |
+                               (carriageReturns[(from + 7) / 64] << 1) << (63 - from % 64);
+    return (near & 0xFF) != 0;
+}
+
 // A whole piece whose bytes [from, to) hold carriage returns and `length` other characters
 // (0: not counted yet). Its date columns are looked at without the carriage returns; only a
 // piece that is handed on is counted and copied together, toward its end, so that the marks
@@ -135,10 +145,10 @@ template<bool everyPiece, bool bitInstructions>
         if (to - from < shortestCutLine)
             return;
         std::uint64_t columns = 0;
-        if (nextMarked(log.carriageReturns.data(), from, to) >= from + 8)
+        if (!carriageReturnAmongFirst8(log.carriageReturns.data(), from))
             columns = loadWord(data + from + 2);
         else
-            columns = columnsWithoutCarriageReturns(data + from, to - from);
+            columns = columnsWithoutCarriageReturns<bitInstructions>(data + from, to - from);
         if (((columns ^ filter.columns) & filter.mask) != 0)
             return;
     }
@@ -396,6 +406,13 @@ template<bool everyPiece, bool bitInstructions>
     std::size_t pos = log.begin;
     for (std::size_t word = pos / 64; word < wordsEnd; word += listedWords) {
         const std::size_t lastWord = std::min(word + listedWords, wordsEnd);
+        // Words without a line feed are passed over at a word a step: lines longer than a
+        // piece, or no line feeds at all.
+        std::uint64_t anyLineFeed = 0;
+        for (std::size_t at = word; at < lastWord; ++at)
+            anyLineFeed |= log.lineFeeds[at];
+        if (anyLineFeed == 0)
+            continue;
         const std::size_t listed = listMarked<bitInstructions>(log.lineFeeds.data(), word, lastWord, pos, lineFeeds);
         if (listed == 0)
             continue;

@@ -60,7 +60,7 @@ PieceColumns columnsOf(const DateKey* day, const LineSieve* sieve)
 BlockMarks marksOf(LogReader& log)
 {
     return {log.lineFeeds.data(), log.carriageReturns.data(), log.strayCarriageReturns.data(),
-            log.everyLine ? nullptr : log.lookAt.data()};
+            log.everyLine ? nullptr : log.lookAt.data(), log.startsShowingBytes.data()};
 }
 
 LineWalk chosenLineWalk = LineWalk::asTheBlocksAsk;
@@ -178,7 +178,8 @@ void startLogReader(LogReader& log, ByteSource source, std::size_t bufferSize)
         log.places[place] = first + place * stride;
     log.block = first;
     const std::size_t blockWords = (unreadRoom + log.placeSize) / 64 + 2;
-    for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns, &log.lookAt})
+    for (std::vector<std::uint64_t>* words : {&log.lineFeeds, &log.carriageReturns, &log.strayCarriageReturns, &log.lookAt,
+                                              &log.startsShowingBytes})
         words->assign(blockWords, 0);
     log.listed.resize(listedWords * 64 + 8);
     log.batch.resize(batchCapacity + 1);

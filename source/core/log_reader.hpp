@@ -59,6 +59,7 @@ struct LogReader {
     bool sourceEnded = false;
     bool wantsBytes = true; // the unread bytes hold no whole piece (or the block is not marked yet)
     std::vector<std::uint64_t> lineFeeds, carriageReturns, strayCarriageReturns, lookAt; // marks of the block
+    std::vector<std::uint64_t> startsShowingBytes; // the marking's room
     bool manyToLookAt = true; // the last words walked held many line starts worth a look
     bool everyLine = false; // the block's lines are all visited, not only those worth a look
     BlockSample lastBlock;  // what the block (the last one, when the next is read) held

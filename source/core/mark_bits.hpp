@@ -33,21 +33,24 @@ inline constexpr std::array<std::uint8_t, 256 * 8> nthBitOfByte = [] {
     return table;
 }();
 
-// The position of the `nth` set bit (from 1), which is there: halves narrowed by their counts,
-// then the byte's table.
+// The position of the `nth` set bit (from 1), which is there. Without a jump, which would
+// mostly be guessed wrong: the running counts of set bits, byte by byte side by side in one
+// word, tell the byte that holds it, a table the bit in that byte.
 template<bool bitInstructions>
 [[gnu::always_inline]] inline std::size_t nthBit(std::uint64_t bits, std::size_t nth)
 {
-    std::size_t base = 0;
-    for (unsigned half = 32; half >= 8; half /= 2) {
-        std::size_t low = countBits<bitInstructions>(bits & ((std::uint64_t{1} << half) - 1));
-        if (nth > low) {
-            nth -= low;
-            bits >>= half;
-            base += half;
-        }
-    }
-    return base + nthBitOfByte[(bits & 0xFF) * 8 + nth - 1];
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::uint64_t counts = bits - ((bits >> 1) & 0x5555555555555555u);
+    counts = (counts & 0x3333333333333333u) + ((counts >> 2) & 0x3333333333333333u);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    const std::uint64_t running = counts * ones; // byte i: the set bits of bytes 0 to i, at most 64
+    const std::uint64_t before = nth - 1;
+    // The high bit of each byte whose running count is at most `before`: no byte borrows.
+    const std::uint64_t passed = ((before * ones | highs) - running) & highs;
+    const auto byte = static_cast<unsigned>(((passed >> 7) * ones) >> 56);
+    const std::uint64_t countBefore = ((running << 8) >> (8 * byte)) & 0xFF;
+    return 8 * byte + nthBitOfByte[((bits >> (8 * byte)) & 0xFF) * 8 + (before - countBefore)];
 }
 
 // Words of marks, bit i of word w for byte 64 w + i.

@@ -632,18 +632,21 @@ TEST(ReadAhead, AReaderAssignedOverEndsItsReadingBeforeItsPlacesGo)
 }
 
 // Columns for the marking tests: none, two fixed bytes, or those and a set of characters.
+// Kinds 1 and 2 compare columns of their own; 3 and 4 those the reader compares, which the
+// wide markings handle on their own quick path.
 PieceColumns testColumns(int kind)
 {
     PieceColumns columns;
     columns.longLine = 200;
     if (kind == 0)
         return columns;
-    columns.bytes[0] = {1, 'a'};
+    const bool readers = kind >= 3;
+    columns.bytes[0] = {static_cast<std::uint8_t>(readers ? 2 : 1), 'a'};
     columns.bytes[1] = {3, 'b'};
     columns.byteCount = 2;
-    if (kind == 2) {
+    if (kind == 2 || kind == 4) {
         columns.anyCharacter = false;
-        columns.setColumn = 4;
+        columns.setColumn = readers ? 23 : 4;
         columns.set['x'] = columns.set['b'] = true;
     }
     return columns;
@@ -653,18 +656,20 @@ TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
 {
     std::mt19937 random(3u);
     const std::string alphabet = "\n\r\x1a" "xab";
-    constexpr std::size_t kinds = 4, wordsPerKind = 8;
+    // The kinds of marks, and the marking's room.
+    constexpr std::size_t kinds = 5, wordsPerKind = 32;
     std::vector<std::uint64_t> words(2 * kinds * wordsPerKind);
     auto marksIn = [&words](std::size_t set) {
         std::uint64_t* at = words.data() + set * kinds * wordsPerKind;
-        return BlockMarks{at, at + wordsPerKind, at + 2 * wordsPerKind, at + 3 * wordsPerKind};
+        return BlockMarks{at, at + wordsPerKind, at + 2 * wordsPerKind, at + 3 * wordsPerKind, at + 4 * wordsPerKind};
     };
     auto bit = [&words](std::size_t set, std::size_t kind, std::size_t at) {
         return words[(set * kinds + kind) * wordsPerKind + at / 64] >> (at % 64) & 1;
     };
     for (int round = 0; round < 6000; ++round) {
-        const PieceColumns columns = testColumns(round % 3);
-        std::size_t size = random() % 300;
+        const PieceColumns columns = testColumns(round % 5);
+        // Long enough, now and then, for the wide markings' passes over several words at once.
+        std::size_t size = random() % (round % 7 == 0 ? 1900 : 300);
         std::string bytes(size + 100, '\0');
         for (char& c : bytes)
             c = random() % 4 != 0 ? alphabet[random() % (round % 2 == 0 ? 3 : 6)] : alphabet[3 + random() % 3];
@@ -702,8 +707,8 @@ TEST(MarkBlock, ThePlainLoopMarksLineFeedsCarriageReturnsAndTheFirstCtrlZ)
     // Bytes 0 to 10: a CR LF b CR c CR CR LF ^Z LF
     std::string bytes = "a\r\nb\rc\r\r\n\x1a\n";
     bytes.resize(bytes.size() + 100, '\0');
-    std::vector<std::uint64_t> words(4 * 4);
-    BlockMarks marks{words.data(), words.data() + 4, words.data() + 8, words.data() + 12};
+    std::vector<std::uint64_t> words(5 * 4);
+    BlockMarks marks{words.data(), words.data() + 4, words.data() + 8, words.data() + 12, words.data() + 16};
     EXPECT_EQ(markBlockWith(BlockMarking::plain, bytes.data(), 11, marks, PieceColumns{}), 9u)
         << "the text ends at the Ctrl-Z";
     const std::uint64_t beforeTheEnd = 0x1FF;
@@ -722,8 +727,8 @@ TEST(MarkBlock, LooksAtLinesThatShowTheColumnsOrRunOnLong)
         "Xa_bx\nYa_bc\n" + std::string(200, 'z') + "\n" + std::string(199, 'z') + "\nZa_bb\nQa";
     const std::size_t size = bytes.size();
     bytes.resize(size + 100, '\0');
-    std::vector<std::uint64_t> words(4 * 8);
-    BlockMarks marks{words.data(), words.data() + 8, words.data() + 16, words.data() + 24};
+    std::vector<std::uint64_t> words(5 * 8);
+    BlockMarks marks{words.data(), words.data() + 8, words.data() + 16, words.data() + 24, words.data() + 32};
     forEachBlockMarking([&] {
         std::fill(words.begin(), words.end(), 0);
         markBlock(bytes.data(), size, marks, testColumns(2));

@@ -238,11 +238,17 @@ TEST(LogReading, ALogThatShrinksWhileItIsReadEndsTheReadingCleanly)
     }
     closeLog(file);
     // What had been read in is handed on, line by line; a line cut off at the end is a piece
-    // of its own, and only the whole lines count for the day.
+    // of its own, and only the whole lines count for the day. Where the system was copying
+    // bytes while the log was cut, it may hand on zeros in their place, up to the end of
+    // what it read: such a piece is a line's start and then zeros.
     std::string whole = line.substr(0, line.size() - 2) + "\n";
     EXPECT_LT(pieces.size(), bytes.size() / line.size());
-    for (const std::string& piece : pieces)
-        EXPECT_TRUE(piece == whole || (piece.size() >= 11 && whole.starts_with(piece))) << piece;
+    for (const std::string& piece : pieces) {
+        const std::string beforeZeros = piece.substr(0, piece.find('\0'));
+        const bool zerosToTheEnd = piece.find_first_not_of('\0', beforeZeros.size()) == std::string::npos;
+        EXPECT_TRUE(piece == whole || (piece.size() >= 11 && whole.starts_with(beforeZeros) && zerosToTheEnd))
+            << piece;
+    }
 }
 
 TEST(LogReading, AReadErrorEndsTheLogAndWhatWasReadStands)
