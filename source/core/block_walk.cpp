@@ -392,6 +392,34 @@ template<bool everyPiece, bool bitInstructions>
     log.wantsBytes = count < batchCapacity;
 }
 
+// The lines that end at the `listed` line feeds, from `pos` on, as takeVisitedLine takes them
+// where no stray carriage return stands near and the batch has room for them all: with the
+// fewest steps a line, as where every line is of the day. Returns how many it took; it stops
+// before a line longer than a piece.
+template<bool everyPiece>
+[[gnu::always_inline]] inline std::size_t takeShortLines(char* const data, std::string_view* const batch,
+                                                        const std::uint32_t* const lineFeeds, std::size_t listed,
+                                                        std::size_t& pos, std::size_t& count, DayFilter filter)
+{
+    std::size_t next = 0;
+    for (; next < listed; ++next) {
+        const std::size_t lineFeed = lineFeeds[next];
+        if (lineFeed + 1 - pos > longestPiece) [[unlikely]]
+            break;
+        char* const piece = data + pos;
+        const std::size_t length = lineFeed + 1 - pos - (lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0);
+        piece[length - 1] = '\n'; // onto the carriage return of a CR LF
+        batch[count] = std::string_view(piece, length);
+        if constexpr (everyPiece)
+            ++count;
+        else
+            count += static_cast<std::size_t>(passes<everyPiece>(piece, length, filter)) &
+                     static_cast<std::size_t>(sieved(piece, filter));
+        pos = lineFeed + 1;
+    }
+    return next;
+}
+
 // Hands on the pieces of the marked block from log.begin until the batch is full or the
 // unread bytes hold no whole piece (then wantsBytes); at the source's end, to the end.
 // Every line is visited, which pays where many are handed on.
@@ -420,7 +448,10 @@ template<bool everyPiece, bool bitInstructions>
         std::uint64_t anyStray = nextMarked(strays, pos, word * 64) < word * 64 ? 1 : 0;
         for (std::size_t at = word; at < lastWord; ++at)
             anyStray |= strays[at];
-        for (std::size_t next = 0; next < listed; ++next) {
+        std::size_t next = 0;
+        if (anyStray == 0 && count + listed <= batchCapacity)
+            next = takeShortLines<everyPiece>(log.block, log.batch.data(), lineFeeds, listed, pos, count, filter);
+        for (; next < listed; ++next) {
             const std::size_t lineFeed = lineFeeds[next];
             if (!takeVisitedLine<everyPiece, bitInstructions>(log, pos, lineFeed, anyStray != 0, count, filter))
                 return;

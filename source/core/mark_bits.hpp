@@ -142,8 +142,11 @@ template<bool bitInstructions>
                                                     std::size_t from, std::uint32_t* into)
 {
     std::size_t count = 0;
+    // The bits below `from` are cleared once: `from` lies in the first word or before it.
+    std::uint64_t firstMask = first == from / 64 ? bitsFrom(from) : ~std::uint64_t{0};
     for (std::size_t word = first; word < last; ++word) {
-        std::uint64_t bits = words[word] & (word == from / 64 ? bitsFrom(from) : ~std::uint64_t{0});
+        std::uint64_t bits = words[word] & firstMask;
+        firstMask = ~std::uint64_t{0};
         const auto base = static_cast<std::uint32_t>(word * 64);
         const std::size_t inWord = countBits<bitInstructions>(bits);
         // The top bit keeps the count of trailing zeros from having to ask for an empty word.
