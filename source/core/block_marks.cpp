@@ -308,9 +308,9 @@ std::size_t markPlainly(const char* data, std::size_t size, BlockMarks marks, co
 typedef std::uint64_t FourWords __attribute__((vector_size(32)));
 typedef std::uint64_t EightWords __attribute__((vector_size(64)));
 
-// The block may have just been written by the reading thread, on another processor, where
-// the processor's own guesses fetch it too late: asked for a few words ahead, marking cr-inside
-// logs took a fifth less time.
+// The block may have just been written by the reading thread, on another processor, from
+// where the processor's own guesses fetch it too late: asked for 16 words ahead, the main
+// thread took 5 to 10 % less time over history and cr-inside logs.
 inline void fetchAhead(const char* chunk) { __builtin_prefetch(chunk + 1024); }
 
 // The set of characters as two tables of nibbles: character c is in it when the entries of its
