@@ -91,7 +91,6 @@ template<std::size_t byteReach, std::size_t setReach, typename Words>
     }
 }
 
-
 // One word of the pass; the word after the last holds no stray.
 template<std::size_t byteReach, std::size_t setReach>
 [[gnu::always_inline]] inline void lookNearStraysAt(BlockMarks marks, std::size_t word, std::size_t words)
@@ -129,10 +128,8 @@ template<typename Words, std::size_t byteReach, std::size_t setReach>
         lookNearStraysAt<byteReach, setReach>(marks, word, words);
 }
 
-// A stray carriage return among the first bytes of a line moves what stands in the compared
-// columns: among the first `byteReach` bytes the fixed bytes, among the first `setReach` the
-// set's character. Such lines are worth a look: all, or those that show the fixed bytes as
-// they stand. Added once a block is marked, in a pass of its own; this way for any columns.
+// Adds the lines that stray carriage returns near their start may have hidden (see
+// MarkingState), once a block is marked, in a pass of its own: this way for any reach.
 inline void lookNearStraysPlainly(BlockMarks marks, std::size_t words, const MarkingState& state)
 {
     for (std::size_t word = 0; word < words; ++word) {
