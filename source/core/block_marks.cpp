@@ -1,5 +1,7 @@
 #include "block_marks.hpp"
 
+#include "mark_bits.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -96,7 +98,7 @@ template<std::size_t byteReach, std::size_t setReach>
 [[gnu::always_inline]] inline void lookNearStraysAt(BlockMarks marks, std::size_t word, std::size_t words)
 {
     const std::uint64_t high = word + 1 < words ? marks.strayCarriageReturns[word + 1] : 0;
-    const std::uint64_t starts = marks.lineFeeds[word] << 1 | (word > 0 ? marks.lineFeeds[word - 1] >> 63 : 1);
+    const std::uint64_t starts = lineStartsIn(marks.lineFeeds, word);
     addNearStrays<byteReach, setReach>(marks.lookAt[word], marks.strayCarriageReturns[word], high, starts,
                                        marks.startsShowingBytes[word]);
 }
@@ -135,7 +137,7 @@ inline void lookNearStraysPlainly(BlockMarks marks, std::size_t words, const Mar
     for (std::size_t word = 0; word < words; ++word) {
         const std::uint64_t low = marks.strayCarriageReturns[word];
         const std::uint64_t high = word + 1 < words ? marks.strayCarriageReturns[word + 1] : 0;
-        const std::uint64_t starts = marks.lineFeeds[word] << 1 | (word > 0 ? marks.lineFeeds[word - 1] >> 63 : 1);
+        const std::uint64_t starts = lineStartsIn(marks.lineFeeds, word);
         if (state.byteReach > 0)
             marks.lookAt[word] |= starts & anyOfNext(low, high, state.byteReach);
         if (state.setReach > 0)

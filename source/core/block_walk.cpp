@@ -123,15 +123,6 @@ template<bool bitInstructions>
     return loadWord(first + 2);
 }
 
-// Whether one of the 8 bytes from `from` on, which lie in the block, is a carriage return.
-inline bool carriageReturnAmongFirst8(const std::uint64_t* carriageReturns, std::size_t from)
-{
-    // Where both bytes lie in one word, the second term only adds bits from the 8th on.
-    const std::uint64_t near = carriageReturns[from / 64] >> (from % 64) |
-                               (carriageReturns[(from + 7) / 64] << 1) << (63 - from % 64);
-    return (near & 0xFF) != 0;
-}
-
 // A whole piece whose bytes [from, to) hold carriage returns and `length` other characters
 // (0: not counted yet). Its date columns are looked at without the carriage returns; only a
 // piece that is handed on is counted and copied together, toward its end, so that the marks
@@ -145,7 +136,7 @@ template<bool everyPiece, bool bitInstructions>
         if (to - from < shortestCutLine)
             return;
         std::uint64_t columns = 0;
-        if (!carriageReturnAmongFirst8(log.carriageReturns.data(), from))
+        if (carriageReturnBytes(loadWord(data + from)) == 0)
             columns = loadWord(data + from + 2);
         else
             columns = columnsWithoutCarriageReturns<bitInstructions>(data + from, to - from);
@@ -245,30 +236,19 @@ template<bool everyPiece>
     return lineEnd;
 }
 
-// Whether one of the 8 bytes of `word` is a carriage return.
-inline bool holdsCarriageReturn(std::uint64_t word)
-{
-    const std::uint64_t ones = 0x0101010101010101u;
-    std::uint64_t x = word ^ (ones * '\r');
-    return ((x - ones) & ~x & (ones * 0x80)) != 0;
-}
-
 // Whether a line of one piece is surely of another day: its date columns, read past one
 // carriage return among its first 8 bytes, do not hold the day's key.
 inline bool isOtherDay(const char* line, DayFilter filter)
 {
-    const std::uint64_t ones = 0x0101010101010101u;
     std::uint64_t first = loadWord(line);
     if constexpr (std::endian::native == std::endian::little) {
-        std::uint64_t x = first ^ (ones * '\r');
-        std::uint64_t found = (x - ones) & ~x & (ones * 0x80);
         // The bytes before the first carriage return, then those after it; 8 when there is none.
-        auto at = static_cast<unsigned>(std::countr_zero(found) / 8);
+        auto at = static_cast<unsigned>(std::countr_zero(carriageReturnBytes(first)) / 8);
         std::uint64_t before = ~((~std::uint64_t{0} << (4 * at)) << (4 * at));
         std::uint64_t without = (first & before) | (loadWord(line + 1) & ~before);
-        return !holdsCarriageReturn(without) && (((without >> 16) ^ filter.columns) & filter.mask) != 0;
+        return carriageReturnBytes(without) == 0 && (((without >> 16) ^ filter.columns) & filter.mask) != 0;
     }
-    return !holdsCarriageReturn(first) && ((loadWord(line + 2) ^ filter.columns) & filter.mask) != 0;
+    return carriageReturnBytes(first) == 0 && ((loadWord(line + 2) ^ filter.columns) & filter.mask) != 0;
 }
 
 // Hands on the pieces of one line [pos, lineFeed], exactly, whatever it holds. Returns false
@@ -328,6 +308,25 @@ template<bool bitInstructions>
     return count;
 }
 
+// The line [pos, lineFeed], one piece with at most a carriage return before its line feed,
+// as it stands in the block: put at `count` in the batch, and kept there (counted) when it is
+// handed on, which `ofDay` may forbid.
+template<bool everyPiece>
+[[gnu::always_inline]] inline void takeLineAsItStands(char* const data, std::string_view* const batch, std::size_t pos,
+                                                     std::size_t lineFeed, std::size_t& count, DayFilter filter,
+                                                     bool ofDay = true)
+{
+    char* const piece = data + pos;
+    const std::size_t length = lineFeed + 1 - pos - (lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0);
+    piece[length - 1] = '\n'; // onto the carriage return of a CR LF
+    batch[count] = std::string_view(piece, length);
+    if constexpr (everyPiece)
+        ++count;
+    else
+        count += static_cast<std::size_t>(passes<everyPiece>(piece, length, filter)) &
+                 static_cast<std::size_t>(sieved(piece, filter)) & static_cast<std::size_t>(ofDay);
+}
+
 // Hands on the line [pos, lineFeed] that a walk visits, `count` pieces being in the batch;
 // `strayPossible` unless the words around it hold no stray carriage return. Most lines are
 // one piece with at most a carriage return before their line feed: such a line stands in the
@@ -353,15 +352,7 @@ template<bool everyPiece, bool bitInstructions>
         count = log.batchCount;
         return true;
     }
-    const std::size_t carriageReturn = lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0;
-    const std::size_t length = lineFeed + 1 - pos - carriageReturn;
-    piece[length - 1] = '\n'; // onto the carriage return of a CR LF
-    log.batch[count] = std::string_view(piece, length);
-    if constexpr (everyPiece)
-        ++count;
-    else
-        count += static_cast<std::size_t>(passes<everyPiece>(piece, length, filter)) &
-                 static_cast<std::size_t>(sieved(piece, filter)) & static_cast<std::size_t>(ofDay);
+    takeLineAsItStands<everyPiece>(data, log.batch.data(), pos, lineFeed, count, filter, ofDay);
     return true;
 }
 
@@ -406,15 +397,7 @@ template<bool everyPiece>
         const std::size_t lineFeed = lineFeeds[next];
         if (lineFeed + 1 - pos > longestPiece) [[unlikely]]
             break;
-        char* const piece = data + pos;
-        const std::size_t length = lineFeed + 1 - pos - (lineFeed > pos && data[lineFeed - 1] == '\r' ? 1 : 0);
-        piece[length - 1] = '\n'; // onto the carriage return of a CR LF
-        batch[count] = std::string_view(piece, length);
-        if constexpr (everyPiece)
-            ++count;
-        else
-            count += static_cast<std::size_t>(passes<everyPiece>(piece, length, filter)) &
-                     static_cast<std::size_t>(sieved(piece, filter));
+        takeLineAsItStands<everyPiece>(data, batch, pos, lineFeed, count, filter);
         pos = lineFeed + 1;
     }
     return next;
@@ -436,18 +419,18 @@ template<bool everyPiece, bool bitInstructions>
         const std::size_t lastWord = std::min(word + listedWords, wordsEnd);
         // Words without a line feed are passed over at a word a step: lines longer than a
         // piece, or no line feeds at all.
-        std::uint64_t anyLineFeed = 0;
-        for (std::size_t at = word; at < lastWord; ++at)
+        std::uint64_t anyLineFeed = 0, anyStray = 0;
+        for (std::size_t at = word; at < lastWord; ++at) {
             anyLineFeed |= log.lineFeeds[at];
+            anyStray |= strays[at];
+        }
         if (anyLineFeed == 0)
             continue;
         const std::size_t listed = listMarked<bitInstructions>(log.lineFeeds.data(), word, lastWord, pos, lineFeeds);
         if (listed == 0)
             continue;
         // The line at pos may have begun before these words.
-        std::uint64_t anyStray = nextMarked(strays, pos, word * 64) < word * 64 ? 1 : 0;
-        for (std::size_t at = word; at < lastWord; ++at)
-            anyStray |= strays[at];
+        anyStray |= nextMarked(strays, pos, word * 64) < word * 64 ? 1u : 0u;
         std::size_t next = 0;
         if (anyStray == 0 && count + listed <= batchCapacity)
             next = takeShortLines<everyPiece>(log.block, log.batch.data(), lineFeeds, listed, pos, count, filter);

@@ -144,7 +144,7 @@ void lookAtEveryLine(LogReader& log, const PieceColumns& columns)
 {
     const std::size_t wordsEnd = (log.end + 63) / 64;
     for (std::size_t word = 0; word < wordsEnd; ++word)
-        log.lookAt[word] = log.lineFeeds[word] << 1 | (word > 0 ? log.lineFeeds[word - 1] >> 63 : 1);
+        log.lookAt[word] = lineStartsIn(log.lineFeeds.data(), word);
     log.markedFor = columns;
 }
 

@@ -56,6 +56,12 @@ template<bool bitInstructions>
 // Words of marks, bit i of word w for byte 64 w + i.
 inline std::uint64_t bitsFrom(std::size_t position) { return ~std::uint64_t{0} << (position % 64); }
 
+// The line starts in word `word`: the bytes after a line feed, and the block's first byte.
+inline std::uint64_t lineStartsIn(const std::uint64_t* lineFeeds, std::size_t word)
+{
+    return lineFeeds[word] << 1 | (word > 0 ? lineFeeds[word - 1] >> 63 : 1);
+}
+
 // The first marked byte at or after `from`, or `limit` when there is none before it.
 inline std::size_t nextMarked(const std::uint64_t* words, std::size_t from, std::size_t limit)
 {
