@@ -1,13 +1,14 @@
-// Microbenchmarks of the line reader over a mailer log held in memory:
+// Microbenchmarks of the reading over a mailer log held in memory, with every marking way
+// this processor has:
 //   build/dev/bench/kestrow_microbench
-#include "lines_of_day.hpp"
 #include "log_fields.hpp"
-#include "memory_source.hpp"
+#include "reading_support.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,33 +40,42 @@ const std::string& mailerLog()
     return bytes;
 }
 
-// Every line handed on, then rejected by its date columns.
-void readEveryLine(benchmark::State& state)
+const kestrow::LineRule rule = kestrow::ruleFor(today, "XEN ", "IFDCE ");
+
+// The plain reading, for scale.
+void readPlainly(benchmark::State& state)
 {
     std::size_t taken = 0;
     for (auto _ : state) {
-        kestrow::testing::MemoryLog log(mailerLog());
-        while (std::optional<std::string_view> line = kestrow::readLogLine(log.reader))
-            taken += kestrow::isLineOfDay(*line, today) ? 1u : 0u;
+        kestrow::PlainLog log{mailerLog()};
+        while (std::optional<std::string> line = kestrow::readLogLine(log))
+            taken += kestrow::showsRule(*line, rule) ? 1u : 0u;
     }
     benchmark::DoNotOptimize(taken);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mailerLog().size()));
 }
-BENCHMARK(readEveryLine);
+BENCHMARK(readPlainly);
 
-// Other days' lines passed over by one compare of their date columns each.
+// The lines of the day as the scans take them, marked the way the argument names.
 void readLinesOfDay(benchmark::State& state)
 {
+    const auto way = static_cast<kestrow::MarkingWay>(state.range(0));
+    if (!kestrow::canMarkWith(way)) {
+        state.SkipWithError("this processor cannot mark that way");
+        return;
+    }
+    state.SetLabel(kestrow::testing::nameOf(way));
     std::size_t taken = 0;
     for (auto _ : state) {
-        kestrow::testing::MemoryLog log(mailerLog());
-        while (kestrow::readLineOfDay(log.reader, today))
-            ++taken;
+        kestrow::testing::MemoryLog log(mailerLog(), rule, way);
+        for (auto lines = kestrow::takeLinesOfDay(log.reading); !lines.empty();
+             lines = kestrow::takeLinesOfDay(log.reading))
+            taken += lines.size();
     }
     benchmark::DoNotOptimize(taken);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mailerLog().size()));
 }
-BENCHMARK(readLinesOfDay);
+BENCHMARK(readLinesOfDay)->DenseRange(0, 3);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "mailer_scan.hpp"
 
-#include "lines_of_day.hpp"
 #include "log_fields.hpp"
+#include "log_reading.hpp"
 #include "number_reading.hpp"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <span>
+#include <string>
 
 namespace kestrow {
 
@@ -66,7 +67,7 @@ struct PrefixTest {
     std::size_t shortestLine = 0;             // the line holds the whole prefix
 };
 
-constexpr std::size_t messageColumn = 23;
+constexpr std::size_t messageColumn = LogColumns::message;
 constexpr std::size_t chargeRule = eventRules.size() + 1; // rule 0 matches nothing
 constexpr std::string_view chargePrefix = "   Charge";
 
@@ -124,19 +125,6 @@ RuleTables buildRuleTables()
     return tables;
 }
 
-// What a line that may count shows: the tag, and first in its message the first character of
-// a rule's prefix (or of the charge line's, on line 2).
-LineSieve eventLineSieve(bool lineTwo)
-{
-    LineSieve sieve;
-    sieve.tag = {'X', 'E', 'N', ' '};
-    for (const EventRule& rule : eventRules)
-        sieve.messageStarts[static_cast<unsigned char>(rule.comparedPrefix.front())] = true;
-    if (lineTwo)
-        sieve.messageStarts[static_cast<unsigned char>(chargePrefix.front())] = true;
-    return sieve;
-}
-
 const RuleTables& ruleTables()
 {
     static const RuleTables tables = buildRuleTables();
@@ -145,29 +133,32 @@ const RuleTables& ruleTables()
 
 } // namespace
 
-void scanMailerLines(Output& out, LogReader& log, const DateKey& key, MailerLogVariant variant,
-                     LineTotals& totals, std::int32_t& units)
+LineRule mailerRule(const DateKey& key, MailerLogVariant variant)
+{
+    std::string firstCharacters;
+    for (const EventRule& rule : eventRules)
+        firstCharacters += rule.comparedPrefix.front();
+    if (variant == MailerLogVariant::line2)
+        firstCharacters += chargePrefix.front();
+    return ruleFor(key, "XEN ", firstCharacters);
+}
+
+void scanMailerLines(Output& out, LogReading& reading, MailerLogVariant variant, LineTotals& totals,
+                     std::int32_t& units)
 {
     const bool lineTwo = variant == MailerLogVariant::line2;
     const RuleTables& tables = ruleTables();
-    const auto tag = wordAt<std::uint32_t>("XEN ");
     std::array<std::uint32_t, chargeRule + 1> dotted{};
     for (std::size_t rule = 0; rule < eventRules.size(); ++rule)
         dotted[rule + 1] = (lineTwo ? eventRules[rule].dotOnLine2 : eventRules[rule].dotOnLine1) ? 1 : 0;
-    const LineSieve sieve = eventLineSieve(lineTwo);
     std::array<std::uint32_t, chargeRule + 1> counted{};
     std::uint32_t chargeSum = 0;
-    while (true) {
-        std::span<const std::string_view> lines = readLinesOfDay(log, key, &sieve);
-        if (lines.empty())
-            break;
+    for (auto lines = takeLinesOfDay(reading); !lines.empty(); lines = takeLinesOfDay(reading)) {
         std::uint32_t dots = 0;
         for (std::string_view line : lines) {
-            // Whole words may be read past a line's end (see readPieces); the length tests
-            // keep what lies there from counting.
+            // The reading handed on only lines that show the mailer's rule. Whole words
+            // may be read past a line's end; the length test keeps what lies there from counting.
             const char* at = line.data();
-            const std::uint32_t tagged = static_cast<std::uint32_t>(line.size() >= messageColumn - 1) &
-                                         static_cast<std::uint32_t>(wordAt<std::uint32_t>(at + 18) == tag);
             const auto head = wordAt<std::uint64_t>(at + messageColumn);
             const auto middle = wordAt<std::uint64_t>(at + messageColumn + 8);
             const auto tail = wordAt<std::uint16_t>(at + messageColumn + 16);
@@ -175,7 +166,7 @@ void scanMailerLines(Output& out, LogReader& log, const DateKey& key, MailerLogV
                 std::uint64_t differences = ((head ^ test.head) & test.headMask) |
                                             ((middle ^ test.middle) & test.middleMask) |
                                             static_cast<std::uint64_t>((tail ^ test.tail) & test.tailMask);
-                return tagged & static_cast<std::uint32_t>(differences == 0) &
+                return static_cast<std::uint32_t>(differences == 0) &
                        static_cast<std::uint32_t>(line.size() >= test.shortestLine);
             };
             const std::size_t rule = tables.bySlot[slotOf(head, at)];
@@ -195,19 +186,17 @@ void scanMailerLines(Output& out, LogReader& log, const DateKey& key, MailerLogV
         units = static_cast<std::int32_t>(chargeSum);
 }
 
-void scanMailerLog(Output& out, const DateKey& key, MailerLogVariant variant,
-                   LineTotals& totals, std::int32_t& units)
+void scanMailerLog(Output& out, const DateKey& key, MailerLogVariant variant, LineTotals& totals,
+                   std::int32_t& units)
 {
     MailerLogFacts facts = factsOf(variant);
-    LogHandle file;
-    if (!openLog(facts.fileName, file)) {
+    LogReading reading;
+    if (!openLogReading(facts.fileName, mailerRule(key, variant), reading)) {
         writeText(out, facts.missingMessage);
         return;
     }
-    LogReader log;
-    startLogReader(log, logHandleSource(file));
-    scanMailerLines(out, log, key, variant, totals, units);
-    closeLog(file);
+    scanMailerLines(out, reading, variant, totals, units);
+    endLogReading(reading);
 }
 
 } // namespace kestrow

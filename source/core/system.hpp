@@ -23,9 +23,6 @@ LocalTime readLocalTime();
 // Paces the progress dots on a terminal; only differences of it mean anything.
 std::int64_t monotonicMilliseconds();
 
-// How many processors the program may run on at the same time: 1 or more.
-unsigned runnableProcessors();
-
 // Puts standard input and output into the state the run needs (a console's modes) and
 // back again; endRun also happens when the program is ended from outside during the run.
 void beginRun();

@@ -1,7 +1,7 @@
 #include "tosser_scan.hpp"
 
-#include "lines_of_day.hpp"
 #include "log_fields.hpp"
+#include "log_reading.hpp"
 #include "number_reading.hpp"
 
 #include <bit>
@@ -72,38 +72,33 @@ std::uint32_t numberAt(std::string_view message, std::size_t at)
 
 } // namespace
 
-void scanTosserLines(LogReader& log, const DateKey& key, TosserTotals& totals)
+LineRule tosserRule(const DateKey& key) { return ruleFor(key, "SQSH", "E"); }
+
+void scanTosserLines(LogReading& reading, TosserTotals& totals)
 {
-    LineSieve endLines; // what an End line shows
-    endLines.tag = {'S', 'Q', 'S', 'H'};
-    endLines.messageStarts['E'] = true;
-    while (true) {
-        std::span<const std::string_view> lines = readLinesOfDay(log, key, &endLines);
-        if (lines.empty())
-            break;
+    constexpr std::string_view end = "End";
+    for (auto lines = takeLinesOfDay(reading); !lines.empty(); lines = takeLinesOfDay(reading)) {
         for (std::string_view line : lines) {
-            // The tag and "End" at their fixed columns before the line is cut.
-            if (line.size() < 26 || line.compare(18, 4, "SQSH") != 0 || line.compare(23, 3, "End") != 0)
+            // The reading handed on only lines that show the tosser's rule.
+            std::string_view message = line.substr(LogColumns::message);
+            if (!message.starts_with(end))
                 continue;
-            LogLine cut = cutLogLine(line);
-            KeyEnds ends = findKeys(cut.message);
-            totals.outMessages += numberAt(cut.message, ends.sent);
-            totals.inMessages += numberAt(cut.message, ends.toss);
+            KeyEnds ends = findKeys(message);
+            totals.outMessages += numberAt(message, ends.sent);
+            totals.inMessages += numberAt(message, ends.toss);
         }
     }
 }
 
 void scanTosserLog(Output& out, const DateKey& key, TosserTotals& totals)
 {
-    LogHandle file;
-    if (!openLog("SQUISH.LOG", file)) {
+    LogReading reading;
+    if (!openLogReading("SQUISH.LOG", tosserRule(key), reading)) {
         writeText(out, "Konnte Squish.LOG nicht finden :-( \n");
         return;
     }
-    LogReader log;
-    startLogReader(log, logHandleSource(file));
-    scanTosserLines(log, key, totals);
-    closeLog(file);
+    scanTosserLines(reading, totals);
+    endLogReading(reading);
 }
 
 } // namespace kestrow

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "kestrow.hpp"
-#include "log_reader.hpp"
+#include "log_reading.hpp"
 #include "output.hpp"
 
 namespace kestrow {
 
 // Adds today's "End" lines of the tosser log: "Toss=" counts in, "sent=" counts out.
 void scanTosserLog(Output& out, const DateKey& key, TosserTotals& totals);
-void scanTosserLines(LogReader& log, const DateKey& key, TosserTotals& totals);
+// What an End line of the day shows, for the reading; and the scan over such a reading.
+LineRule tosserRule(const DateKey& key);
+void scanTosserLines(LogReading& reading, TosserTotals& totals);
 
 } // namespace kestrow

@@ -2,7 +2,7 @@
 
 #include "date_key.hpp"
 #include "core_support.hpp"
-#include "memory_source.hpp"
+#include "reading_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@ MailerScanResult scan(std::string_view bytes, MailerLogVariant variant, std::int
     MailerScanResult result;
     result.units = unitsBefore;
     Output out = captureOutput(result.shown);
-    testing::MemoryLog log(bytes);
-    scanMailerLines(out, log.reader, today, variant, result.totals, result.units);
+    testing::MemoryLog log(bytes, mailerRule(today, variant));
+    scanMailerLines(out, log.reading, variant, result.totals, result.units);
     flushOutput(out);
     return result;
 }

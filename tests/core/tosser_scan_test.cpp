@@ -2,7 +2,7 @@
 
 #include "date_key.hpp"
 #include "core_support.hpp"
-#include "memory_source.hpp"
+#include "reading_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@ const DateKey today = formatDateKey(5, 1);
 
 TosserTotals scan(std::string_view bytes)
 {
-    testing::MemoryLog log(bytes);
+    testing::MemoryLog log(bytes, tosserRule(today));
     TosserTotals totals;
-    scanTosserLines(log.reader, today, totals);
+    scanTosserLines(log.reading, totals);
     return totals;
 }
 
@@ -76,9 +76,9 @@ TEST(TosserScan, SumsWrapAroundIn32Bits)
 TEST(TosserScan, AddsToWhatTheTotalsHeld)
 {
     std::string bytes = logLine("05 Jan", "SQSH", "End. Toss=1 sent=1");
-    testing::MemoryLog log(bytes);
+    testing::MemoryLog log(bytes, tosserRule(today));
     TosserTotals totals{5, 6};
-    scanTosserLines(log.reader, today, totals);
+    scanTosserLines(log.reading, totals);
     EXPECT_EQ(totals.inMessages, 6u);
     EXPECT_EQ(totals.outMessages, 7u);
 }

@@ -1,13 +1,12 @@
 // Whatever lies in the log folder and wherever the output goes, the program ends,
 // says what it could not read or write, and counts exactly what the logs hold.
 #include "date_key.hpp"
-#include "lines_of_day.hpp"
 #include "log_file.hpp"
-#include "log_reader.hpp"
+#include "log_reading_state.hpp"
 #include "mailer_scan.hpp"
-#include "memory_source.hpp"
-#include "test_support.hpp"
+#include "reading_support.hpp"
 #include "tosser_scan.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +182,18 @@ bool openLineOneLog(const ScratchFolder& folder, LogHandle& file)
     return opened;
 }
 
+std::size_t readFromLogFile(void* file, char* into, std::size_t space)
+{
+    return readLog(*static_cast<LogHandle*>(file), into, space);
+}
+
+// A reading of a log opened here, for the lines of incoming calls of the day.
+void startReading(LogReading& reading, LogHandle& file, std::size_t blockSize)
+{
+    startLogReadingWith(reading, {readFromLogFile, &file}, mailerRule(testing::todayKey(), MailerLogVariant::line1),
+                        fastestMarking(), blockSize);
+}
+
 TEST(LogReading, AGrowingLogIsReadUpToItsSizeWhenOpened)
 {
     ScratchFolder folder;
@@ -191,16 +202,16 @@ TEST(LogReading, AGrowingLogIsReadUpToItsSizeWhenOpened)
     folder.write("XENIA1.LOG", first + first + halfWritten);
     LogHandle file;
     ASSERT_TRUE(openLineOneLog(folder, file));
-    LogReader log;
-    startLogReader(log, logHandleSource(file));
+    LogReading reading;
+    startReading(reading, file, 64);
     std::vector<std::string> pieces;
     std::ofstream mailer(folder.path / "XENIA1.LOG", std::ios::binary | std::ios::app);
-    while (std::optional<std::string_view> line = readLogLine(log)) {
-        pieces.emplace_back(*line);
+    for (auto lines = takeLinesOfDay(reading); !lines.empty(); lines = takeLinesOfDay(reading)) {
+        pieces.insert(pieces.end(), lines.begin(), lines.end());
         // The mailer finishes its line and goes on writing while the scan runs.
-        if (pieces.size() <= 3)
-            mailer << "ll\r\n" << first << std::flush;
+        mailer << "ll\r\n" << first << std::flush;
     }
+    endLogReading(reading);
     closeLog(file);
     std::string firstRead = logLine(today(), "XEN ", "Incoming call at 14400 bps", "09:07:03", "\n");
     EXPECT_EQ(pieces, (std::vector<std::string>{firstRead, firstRead, halfWritten}));
@@ -223,19 +234,19 @@ TEST(LogReading, ALogThatShrinksWhileItIsReadEndsTheReadingCleanly)
     std::string bytes = writeFourMegabytesOfCalls(folder, line);
     LogHandle file;
     ASSERT_TRUE(openLineOneLog(folder, file));
-    LogReader log;
-    startLogReader(log, logHandleSource(file));
-    std::optional<std::string_view> first = readLineOfDay(log, testing::todayKey());
-    ASSERT_TRUE(first.has_value());
-    // Someone cuts the log short, to a few lines and then to nothing, while it is read.
-    ASSERT_EQ(::truncate((folder.path / "XENIA1.LOG").c_str(), 1000), 0);
-    std::vector<std::string> pieces{std::string(*first)};
-    while (std::optional<std::string_view> piece = readLineOfDay(log, testing::todayKey())) {
-        pieces.emplace_back(*piece);
-        if (pieces.size() == 10) {
-            ASSERT_EQ(::truncate((folder.path / "XENIA1.LOG").c_str(), 0), 0);
+    LogReading reading;
+    startReading(reading, file, logBlockSize);
+    std::vector<std::string> pieces;
+    for (auto lines = takeLinesOfDay(reading); !lines.empty(); lines = takeLinesOfDay(reading)) {
+        // Someone cuts the log short, to a few lines and then to nothing, while it is read.
+        if (pieces.empty()) {
+            EXPECT_EQ(::truncate((folder.path / "XENIA1.LOG").c_str(), 1000), 0);
+        } else {
+            EXPECT_EQ(::truncate((folder.path / "XENIA1.LOG").c_str(), 0), 0);
         }
+        pieces.insert(pieces.end(), lines.begin(), lines.end());
     }
+    endLogReading(reading);
     closeLog(file);
     // What had been read in is handed on, line by line; a line cut off at the end is a piece
     // of its own, and only the whole lines count for the day. Where the system was copying
@@ -256,23 +267,26 @@ TEST(LogReading, AReadErrorEndsTheLogAndWhatWasReadStands)
     ScratchFolder folder;
     std::string line = logLine(today(), "XEN ", "Incoming call at 14400 bps");
     std::string bytes = writeFourMegabytesOfCalls(folder, line);
-    std::size_t lines = bytes.size() / line.size();
+    std::size_t linesInLog = bytes.size() / line.size();
     LogHandle file;
     ASSERT_TRUE(openLineOneLog(folder, file));
     int directory = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    LogReader log;
-    startLogReader(log, logHandleSource(file));
-    ASSERT_TRUE(readLogLine(log).has_value());
-    // From here on every read of the log fails (EISDIR), as a failing disk would.
-    int fd = static_cast<int>(file.handle);
-    ASSERT_EQ(::dup2(directory, fd), fd);
-    ::close(directory);
+    LogReading reading;
+    startReading(reading, file, logBlockSize);
     std::vector<std::string> pieces;
-    while (std::optional<std::string_view> piece = readLogLine(log))
-        pieces.emplace_back(*piece);
+    for (auto lines = takeLinesOfDay(reading); !lines.empty(); lines = takeLinesOfDay(reading)) {
+        // After the first block every read of the log fails (EISDIR), as a failing disk would.
+        if (pieces.empty()) {
+            int fd = static_cast<int>(file.handle);
+            ASSERT_EQ(::dup2(directory, fd), fd);
+        }
+        pieces.insert(pieces.end(), lines.begin(), lines.end());
+    }
+    ::close(directory);
+    endLogReading(reading);
     closeLog(file);
     ASSERT_FALSE(pieces.empty());
-    EXPECT_LT(pieces.size() + 1, lines);
+    EXPECT_LT(pieces.size() + 1, linesInLog);
     // What was read in before the failure is handed on, the line cut off by it included.
     std::string whole = line.substr(0, line.size() - 2) + "\n";
     EXPECT_TRUE(whole.starts_with(pieces.back()));
@@ -280,104 +294,7 @@ TEST(LogReading, AReadErrorEndsTheLogAndWhatWasReadStands)
     EXPECT_EQ(pieces, std::vector<std::string>(pieces.size(), whole));
 }
 
-// ---- Bad content: exact counts ----
-
-struct Counts {
-    TosserTotals tosser;
-    LineTotals line1;
-    std::string shown;
-};
-
-const DateKey scanDay = formatDateKey(5, 1);
-
-Counts scanBoth(std::string_view bytes)
-{
-    Counts counts;
-    Output out = captureOutput(counts.shown);
-    testing::MemoryLog tosserLog(bytes);
-    scanTosserLines(tosserLog.reader, scanDay, counts.tosser);
-    testing::MemoryLog mailerLog(bytes);
-    std::int32_t units = 0;
-    scanMailerLines(out, mailerLog.reader, scanDay, MailerLogVariant::line1, counts.line1, units);
-    flushOutput(out);
-    return counts;
-}
-
-TEST(BadContent, ADateAtEveryColumnCountsOnlyWhereAPieceStarts)
-{
-    // Text full of dates runs up to a whole log line; lines longer than 254 characters
-    // are read in 254-character pieces, so only a start at a multiple of 254 is a line start.
-    std::string dates;
-    while (dates.size() < 800)
-        dates += "05 Jan SQSH XEN  End Incoming call ";
-    std::string events = logLine("05 Jan", "XEN ", "Incoming call at 14400 bps") +
-                         logLine("05 Jan", "SQSH", "End.  Toss=3, sent=1");
-    for (std::size_t column = 0; column < 780; ++column) {
-        std::string bytes = dates.substr(0, column) + events;
-        bool atPieceStart = column % 254 == 0;
-        Counts counts = scanBoth(bytes);
-        EXPECT_EQ(counts.line1.inCalls, atPieceStart ? 1 : 0) << "column " << column;
-        EXPECT_EQ(counts.tosser.inMessages, 3u) << "the second line always starts a line; column " << column;
-        EXPECT_EQ(counts.tosser.outMessages, 1u) << "column " << column;
-    }
-}
-
-TEST(BadContent, GarbageBetweenLinesNeitherCountsNorHidesThem)
-{
-    std::mt19937 random(1216u);
-    std::string event = logLine("05 Jan", "XEN ", "Incoming call at 14400 bps");
-    for (int round = 0; round < 20; ++round) {
-        std::string bytes;
-        const int events = 50;
-        for (int i = 0; i < events; ++i) {
-            std::size_t length = random() % 3000;
-            for (std::size_t j = 0; j < length; ++j) {
-                auto byte = static_cast<char>(random() % 256);
-                bytes += byte == 26 ? '\0' : byte; // Ctrl-Z would end the log
-            }
-            bytes += "\n" + event;
-        }
-        EXPECT_EQ(scanBoth(bytes).line1.inCalls, events) << "round " << round;
-        std::string cut = bytes;
-        cut.insert(cut.size() - event.size(), 1, '\x1a');
-        EXPECT_EQ(scanBoth(cut).line1.inCalls, events - 1) << "round " << round;
-    }
-}
-
-TEST(BadContent, OddFilesGiveExactCounts)
-{
-    std::string event = logLine("05 Jan", "XEN ", "Incoming call at 14400 bps");
-    std::string tossed = logLine("05 Jan", "SQSH", "End.  Toss=3, sent=1");
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::int32_t inCalls;
-        std::uint32_t inMessages;
-    };
-    const std::vector<Case> cases = {
-        {"empty", "", 0, 0},
-        {"only CRs", std::string(300000, '\r'), 0, 0},
-        {"only Ctrl-Z", std::string(300000, '\x1a'), 0, 0},
-        {"only NULs", std::string(300000, '\0'), 0, 0},
-        {"only LFs", std::string(300000, '\n'), 0, 0},
-        {"CRs do not push a line into pieces", std::string(300000, '\r') + event + tossed, 1, 3},
-        {"CRs inside the fields are dropped", "+\r 05\r Jan 09:07:03 X\rEN  Incoming call\r\r\n" + tossed, 1, 3},
-        {"NULs are ordinary characters",
-         std::string(300, '\0') + "\n" + logLine("05 Jan", "XEN ", std::string("Incoming call\0\0", 15)) +
-             logLine(std::string("05\0Jan", 6), "XEN ", "Incoming call"),
-         1, 0},
-        {"Ctrl-Z right before a line", tossed + "\x1a" + event, 0, 3},
-        {"a line of 254 characters then its LF",
-         logLine("05 Jan", "XEN ", "Incoming call" + std::string(254 - 36, ' '), "09:07:03", "") + "\n" + event, 2,
-         0},
-    };
-    for (const Case& c : cases) {
-        Counts counts = scanBoth(c.bytes);
-        EXPECT_EQ(counts.line1.inCalls, c.inCalls) << c.name;
-        EXPECT_EQ(counts.tosser.inMessages, c.inMessages) << c.name;
-        EXPECT_EQ(counts.shown, std::string(static_cast<std::size_t>(c.inCalls), '.')) << c.name;
-    }
-}
+// ---- Bad content: exact counts in a log too large to hold ----
 
 TEST(BadContent, ALineOf100MegabytesIsCountedPieceByPieceInBoundedMemory)
 {

@@ -1,0 +1,151 @@
+#include "line_marks.hpp"
+
+#include <cstring>
+
+namespace kestrow {
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KESTROW_X86_VECTORS 1
+namespace sse2 {
+BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
+}
+namespace avx2 {
+BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
+}
+namespace avx512 {
+BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
+}
+#endif
+
+namespace {
+
+constexpr char endOfFile = 26; // Ctrl-Z
+
+bool isStray(const char* at) { return at[0] == '\r' && at[1] != '\n'; }
+
+// Byte by byte and line by line, the marks as line_marks.hpp defines them.
+BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
+{
+    BlockSummary summary{size, false, 0};
+    const std::size_t words = (size + 63) / 64;
+    for (std::size_t word = 0; word < words; ++word) {
+        std::uint64_t lineFeeds = 0, carriageReturns = 0, starts = 0, nearStrays = 0;
+        for (std::size_t bit = 0; bit < 64; ++bit) {
+            const char* const at = data + word * 64 + bit;
+            const std::uint64_t mark = std::uint64_t{1} << bit;
+            lineFeeds |= at[0] == '\n' ? mark : 0;
+            carriageReturns |= at[0] == '\r' ? mark : 0;
+            summary.strayCarriageReturn |= isStray(at);
+            bool strayNear = false;
+            for (std::size_t ahead = 0; ahead < 8; ++ahead)
+                strayNear |= isStray(at + ahead);
+            if (at[-1] == '\n' && at[2] == dayDigits[0] && at[3] == dayDigits[1])
+                starts |= mark;
+            if (at[-1] == '\n' && strayNear)
+                nearStrays |= mark;
+        }
+        summary.wordsWithVisits += starts != 0 ? 1 : 0;
+        starts |= nearStrays;
+        marks.lineFeeds[word] = lineFeeds;
+        marks.carriageReturns[word] = carriageReturns;
+        marks.lineStartsToVisit[word] = starts;
+    }
+    // The lines that hold three whole words.
+    for (std::size_t start = 0; start < words * 64;) {
+        std::size_t lineFeed = start;
+        while (lineFeed < words * 64 && data[lineFeed] != '\n')
+            ++lineFeed;
+        const std::size_t firstWholeWord = (start + 63) / 64;
+        const std::size_t wordsAfter = lineFeed / 64; // the words before the line feed's
+        if (wordsAfter >= firstWholeWord + 3)
+            marks.lineStartsToVisit[start / 64] |= std::uint64_t{1} << (start % 64);
+        start = lineFeed + 1;
+    }
+    if (const void* found = std::memchr(data, endOfFile, size))
+        summary.textEnd = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    return summary;
+}
+
+// A stray carriage return among a line's first eight bytes moves its day digits: such line
+// starts are visited too. Worked out from the marks, a word at a time, for the vector ways.
+void addLineStartsNearStrays(const char* data, std::size_t size, LineMarks marks)
+{
+    const std::size_t words = (size + 63) / 64;
+    auto strayIn = [&](std::size_t word) -> std::uint64_t {
+        if (word >= words)
+            return 0;
+        const std::uint64_t nextLineFeeds = word + 1 < words ? marks.lineFeeds[word + 1] : 0;
+        return marks.carriageReturns[word] & ~((marks.lineFeeds[word] >> 1) | (nextLineFeeds << 63));
+    };
+    std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
+    std::uint64_t strays = strayIn(0);
+    for (std::size_t word = 0; word < words; ++word) {
+        std::uint64_t nextStrays = strayIn(word + 1);
+        if ((strays | nextStrays) != 0) {
+            // Bit i: a stray among bytes i to i + 7.
+            std::uint64_t low = strays, high = nextStrays;
+            for (unsigned step = 1; step < 8; step *= 2) {
+                low |= low >> step | high << (64 - step);
+                high |= high >> step;
+            }
+            const std::uint64_t starts = marks.lineFeeds[word] << 1 | lineFeedBefore;
+            marks.lineStartsToVisit[word] |= starts & low;
+        }
+        lineFeedBefore = marks.lineFeeds[word] >> 63;
+        strays = nextStrays;
+    }
+}
+
+} // namespace
+
+BlockSummary markBlock(MarkingWay way, const char* data, std::size_t size, std::array<char, 2> dayDigits,
+                       LineMarks marks)
+{
+    BlockSummary summary;
+    switch (way) {
+#ifdef KESTROW_X86_VECTORS
+    case MarkingWay::sse2:
+        summary = sse2::markBlock(data, size, dayDigits, marks);
+        break;
+    case MarkingWay::avx2:
+        summary = avx2::markBlock(data, size, dayDigits, marks);
+        break;
+    case MarkingWay::avx512:
+        summary = avx512::markBlock(data, size, dayDigits, marks);
+        break;
+#endif
+    default:
+        return markPlainly(data, size, dayDigits, marks);
+    }
+    if (summary.strayCarriageReturn)
+        addLineStartsNearStrays(data, size, marks);
+    return summary;
+}
+
+bool canMarkWith(MarkingWay way)
+{
+    switch (way) {
+    case MarkingWay::plain:
+        return true;
+#ifdef KESTROW_X86_VECTORS
+    case MarkingWay::sse2:
+        return __builtin_cpu_supports("sse2");
+    case MarkingWay::avx2:
+        return __builtin_cpu_supports("avx2");
+    case MarkingWay::avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#endif
+    default:
+        return false;
+    }
+}
+
+MarkingWay fastestMarking()
+{
+    for (MarkingWay way : {MarkingWay::avx512, MarkingWay::avx2, MarkingWay::sse2})
+        if (canMarkWith(way))
+            return way;
+    return MarkingWay::plain;
+}
+
+} // namespace kestrow

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrow {
+
+// Where the bytes of a block that the reading cares about stand: one bit per byte, bit i of
+// word w for byte 64 w + i.
+struct LineMarks {
+    std::uint64_t* lineFeeds = nullptr;
+    std::uint64_t* carriageReturns = nullptr;
+    // The line starts a reading must visit; any other line is one piece, and its day digits
+    // are not the day's. Line starts (bytes after a line feed) whose day digits, two and three
+    // bytes on, are the day's; those with a stray carriage return (one not followed by a
+    // line feed) among their first eight bytes; and the start (the block's first byte, or one
+    // after a line feed) of a line that runs through three whole words, as a line longer than
+    // a piece does.
+    std::uint64_t* lineStartsToVisit = nullptr;
+};
+
+// What the reading needs to know of a block as a whole.
+struct BlockSummary {
+    std::size_t textEnd = 0;          // the block's size, or where its first Ctrl-Z stands
+    bool strayCarriageReturn = false; // one not followed by a line feed
+    std::size_t wordsWithVisits = 0;  // words with a line start to visit, before those near strays
+};
+
+// One pass over a block, as wide as the processor allows, or the plain loop every other way
+// is held against.
+enum class MarkingWay { plain, sse2, avx2, avx512 };
+
+// Marks bytes [0, size) of `data`. The byte before `data` and 128 bytes past `size` must be
+// readable, the latter zero. Bits past `size` may be set.
+BlockSummary markBlock(MarkingWay way, const char* data, std::size_t size, std::array<char, 2> dayDigits,
+                       LineMarks marks);
+
+bool canMarkWith(MarkingWay way);
+MarkingWay fastestMarking();
+
+} // namespace kestrow

@@ -1,0 +1,67 @@
+// The marking pass, written once over a vector of bytes; no include guard, as it is meant to
+// be included once per vector width, inside a namespace of that width's own, where
+// `Bytes` (a GCC vector of chars), `ByteMask` (what comparing one gives) and
+// `maskOf` (bit i set where byte i of a ByteMask is set) are defined, under the processor
+// target the width needs. The includer includes line_marks.hpp and <cstring> first.
+
+constexpr std::size_t bytesPerVector = sizeof(Bytes);
+static_assert(64 % bytesPerVector == 0);
+
+inline Bytes loadBytes(const char* at)
+{
+    Bytes bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return bytes;
+}
+
+// Line feeds, carriage returns, the line starts showing the day digits and those of lines
+// that run through three whole words; whether a Ctrl-Z stands anywhere, and whether a
+// carriage return stands without a line feed after it (a stray). The vectors find the bytes;
+// what follows from where they stand is worked out a word of marks at a time.
+BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
+{
+    BlockSummary summary{size, false, 0};
+    ByteMask anyEndOfFile{};
+    std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
+    std::uint64_t lastLineFeeds = 0, lastCarriageReturns = 0, strays = 0;
+    unsigned wordsWithoutLineFeed = 0;
+    std::size_t lineStart = 0;
+    for (std::size_t word = 0; word * 64 < size; ++word) {
+        const char* const first = data + word * 64;
+        std::uint64_t lineFeeds = 0, carriageReturns = 0, dayDigitsAfter = 0;
+#pragma GCC unroll 4
+        for (std::size_t part = 0; part < 64 / bytesPerVector; ++part) {
+            const char* const at = first + part * bytesPerVector;
+            const Bytes bytes = loadBytes(at);
+            const std::size_t shift = part * bytesPerVector;
+            lineFeeds |= maskOf(bytes == '\n') << shift;
+            carriageReturns |= maskOf(bytes == '\r') << shift;
+            anyEndOfFile |= bytes == 26;
+            dayDigitsAfter |= maskOf((loadBytes(at + 2) == dayDigits[0]) & (loadBytes(at + 3) == dayDigits[1])) << shift;
+        }
+        const std::uint64_t starts = (lineFeeds << 1 | lineFeedBefore) & dayDigitsAfter;
+        marks.lineFeeds[word] = lineFeeds;
+        marks.carriageReturns[word] = carriageReturns;
+        marks.lineStartsToVisit[word] = starts;
+        summary.wordsWithVisits += starts != 0 ? 1 : 0;
+        // The last word's carriage returns that no line feed follows.
+        strays |= lastCarriageReturns & ~(lastLineFeeds >> 1 | lineFeeds << 63);
+        lastLineFeeds = lineFeeds;
+        lastCarriageReturns = carriageReturns;
+        lineFeedBefore = lineFeeds >> 63;
+        if (lineFeeds != 0) {
+            lineStart = word * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(lineFeeds));
+            wordsWithoutLineFeed = 0;
+        } else if (++wordsWithoutLineFeed == 3) {
+            marks.lineStartsToVisit[lineStart / 64] |= std::uint64_t{1} << (lineStart % 64);
+        }
+    }
+    strays |= lastCarriageReturns & ~(lastLineFeeds >> 1);
+    summary.strayCarriageReturn = strays != 0;
+    if (maskOf(anyEndOfFile) != 0) {
+        const void* endOfFile = std::memchr(data, 26, size);
+        if (endOfFile != nullptr)
+            summary.textEnd = static_cast<std::size_t>(static_cast<const char*>(endOfFile) - data);
+    }
+    return summary;
+}

@@ -1,0 +1,379 @@
+#include "log_reading.hpp"
+
+#include "log_reading_state.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <initializer_list>
+
+namespace kestrow {
+
+namespace {
+
+// Room before the block for the unread bytes of the last one: at most a piece.
+constexpr std::size_t unreadRoom = 256;
+// Zeros after the text: the marking reads a word and a vector past it, the scans 64 bytes past
+// a piece's start.
+constexpr std::size_t zerosAfter = 192;
+constexpr std::size_t smallestBlock = 64;
+// Lines handed on per call: enough that a call costs little per line, few enough to stay in cache.
+constexpr std::size_t batchCapacity = 1024;
+// Words whose line feeds are listed at a time.
+constexpr std::size_t listedWords = 32;
+constexpr std::size_t noPiece = ~std::size_t{0};
+
+std::size_t readFromLogFile(void* context, char* into, std::size_t space)
+{
+    return readLog(*static_cast<LogHandle*>(context), into, space);
+}
+
+std::uint64_t bitsFrom(std::size_t position) { return ~std::uint64_t{0} << (position % 64); }
+
+// Without the processor's own instruction std::popcount is a call into the compiler's library.
+inline unsigned countBits(std::uint64_t bits)
+{
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__POPCNT__)
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<unsigned>((bits * 0x0101010101010101u) >> 56);
+#else
+    return static_cast<unsigned>(std::popcount(bits));
+#endif
+}
+
+constexpr std::array<std::uint8_t, 256> bitCounts = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (std::size_t byte = 0; byte < counts.size(); ++byte)
+        counts[byte] = static_cast<std::uint8_t>(std::popcount(byte));
+    return counts;
+}();
+
+// Where the n-th set bit of `bits` (n from 1) stands; `bits` holds at least n.
+unsigned nthSetBit(std::uint64_t bits, unsigned n)
+{
+    unsigned skipped = 0;
+    while (n > bitCounts[bits & 0xFF]) {
+        n -= bitCounts[bits & 0xFF];
+        bits >>= 8;
+        skipped += 8;
+    }
+    for (; n > 1; --n)
+        bits &= bits - 1;
+    return skipped + static_cast<unsigned>(std::countr_zero(bits));
+}
+
+struct Piece {
+    std::size_t rawEnd = 0; // one past its last byte in the block
+    std::size_t length = 0; // its characters: its bytes less its carriage returns
+    bool complete = false;  // it ends with its line feed, or is a whole piece long
+};
+
+// The piece that starts at `start`: up to its first line feed or its 254th character.
+Piece findPiece(const ReadingState& r, std::size_t start)
+{
+    Piece piece;
+    std::uint64_t inPiece = bitsFrom(start);
+    for (std::size_t word = start / 64; word * 64 < r.end; ++word, inPiece = ~std::uint64_t{0}) {
+        if (r.end - word * 64 < 64)
+            inPiece &= ~bitsFrom(r.end);
+        const std::uint64_t lineFeeds = r.lineFeeds[word] & inPiece;
+        std::uint64_t span = inPiece;
+        if (lineFeeds != 0)
+            span &= lineFeeds ^ (lineFeeds - 1); // up to the first line feed
+        const std::uint64_t carriageReturns = span & r.carriageReturns[word];
+        const std::uint64_t characters = span & ~carriageReturns;
+        // The span is one run of bits; most hold no carriage return, or the one before a line feed.
+        std::size_t count = 64 - static_cast<std::size_t>(std::countl_zero(span) + std::countr_zero(span));
+        if (carriageReturns != 0)
+            count -= (carriageReturns & (carriageReturns - 1)) == 0 ? 1 : countBits(carriageReturns);
+        if (piece.length + count >= longestPiece) {
+            const unsigned last = nthSetBit(characters, static_cast<unsigned>(longestPiece - piece.length));
+            return {word * 64 + last + 1, longestPiece, true};
+        }
+        piece.length += count;
+        if (lineFeeds != 0)
+            return {word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds)) + 1, piece.length, true};
+    }
+    piece.rawEnd = r.end;
+    return piece;
+}
+
+// The piece's date columns compared with the day, read past any carriage return among them.
+bool showsDay(const ReadingState& r, std::size_t start)
+{
+    constexpr std::size_t dateEnd = LogColumns::date + LogColumns::dateWidth;
+    const std::size_t word = start / 64, bit = start % 64;
+    std::uint64_t carriageReturns = r.carriageReturns[word] >> bit;
+    if (bit != 0)
+        carriageReturns |= r.carriageReturns[word + 1] << (64 - bit);
+    const char* at = r.block + start;
+    const char* const day = r.rule.day.text.data();
+    if ((carriageReturns & ((std::uint64_t{1} << dateEnd) - 1)) == 0)
+        return std::memcmp(at + LogColumns::date, day, LogColumns::dateWidth) == 0;
+    for (std::size_t column = 0; column < dateEnd; ++at) {
+        if (*at == '\r')
+            continue;
+        if (column >= LogColumns::date && *at != day[column - LogColumns::date])
+            return false;
+        ++column;
+    }
+    return true;
+}
+
+// The piece's text, its carriage returns taken out where it lies.
+std::string_view textOf(ReadingState& r, std::size_t start, const Piece& piece)
+{
+    char* const first = r.block + start;
+    char* const last = r.block + piece.rawEnd;
+    const std::size_t bytes = piece.rawEnd - start;
+    if (bytes == piece.length)
+        return {first, bytes};
+    if (bytes == piece.length + 1 && last[-1] == '\n' && last[-2] == '\r') {
+        last[-2] = '\n';
+        return {first, piece.length};
+    }
+    std::remove(first, last, '\r');
+    return {first, piece.length};
+}
+
+// Hands on the piece that starts at `start` when it shows the rule. Returns where the next
+// piece starts, or noPiece when this one runs on into bytes not read yet.
+std::size_t takePiece(ReadingState& r, std::size_t start, bool& endsLine)
+{
+    const Piece piece = findPiece(r, start);
+    if (!piece.complete && !r.sourceEnded)
+        return noPiece;
+    endsLine = piece.complete && r.block[piece.rawEnd - 1] == '\n';
+    if (piece.length >= shortestRuledLine && showsDay(r, start)) {
+        std::string_view text = textOf(r, start, piece);
+        if (showsRule(text, r.rule))
+            r.batch[r.batchCount++] = text;
+    }
+    return piece.rawEnd;
+}
+
+std::size_t nextLineStartToVisit(const ReadingState& r, std::size_t at)
+{
+    const std::size_t words = (r.end + 63) / 64;
+    std::size_t word = at / 64;
+    if (word >= words)
+        return noPiece;
+    std::uint64_t starts = r.lineStartsToVisit[word] & bitsFrom(at);
+    while (starts == 0) {
+        if (++word >= words)
+            return noPiece;
+        starts = r.lineStartsToVisit[word];
+    }
+    return word * 64 + static_cast<std::size_t>(std::countr_zero(starts));
+}
+
+// The start of the last line that begins at `at` or after it, else `at`.
+std::size_t lastLineStart(const ReadingState& r, std::size_t at)
+{
+    for (std::size_t word = (r.end + 63) / 64; word-- > at / 64;) {
+        std::uint64_t lineFeeds = r.lineFeeds[word];
+        if (word == at / 64)
+            lineFeeds &= bitsFrom(at);
+        if (lineFeeds != 0)
+            return word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(lineFeeds));
+    }
+    return at;
+}
+
+// The positions of the line feeds from `from` on in the words before `lastWord`, in order,
+// into `into`, which has room for 2 more; returns how many. Two are written whatever the word
+// holds (most words hold one or two), so that the loop rarely ends where the processor did
+// not guess.
+std::size_t listLineFeeds(const ReadingState& r, std::size_t from, std::size_t lastWord, std::uint32_t* into)
+{
+    constexpr std::uint64_t topBit = std::uint64_t{1} << 63; // keeps the count of zeros defined
+    std::size_t count = 0;
+    std::uint64_t lineFeeds = r.lineFeeds[from / 64] & bitsFrom(from);
+    for (std::size_t word = from / 64; word < lastWord; lineFeeds = r.lineFeeds[++word]) {
+        const auto base = static_cast<std::uint32_t>(word * 64);
+        into[count] = base + static_cast<std::uint32_t>(std::countr_zero(lineFeeds | topBit));
+        count += lineFeeds != 0 ? 1 : 0;
+        lineFeeds &= lineFeeds - 1;
+        into[count] = base + static_cast<std::uint32_t>(std::countr_zero(lineFeeds | topBit));
+        count += lineFeeds != 0 ? 1 : 0;
+        lineFeeds &= lineFeeds - 1;
+        for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1)
+            into[count++] = base + static_cast<std::uint32_t>(std::countr_zero(lineFeeds));
+    }
+    return count;
+}
+
+template<typename Word>
+Word wordAt(const char* at)
+{
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Takes the lines from `at` (a line start) on in a block walked line by line, until the
+// batch is full, a line longer than a piece comes, or no line feed is left. Returns where it
+// stopped, a line start.
+std::size_t takeLines(ReadingState& r, std::size_t at)
+{
+    char dayColumns[8] = {};
+    char dayMask[8] = {};
+    std::memcpy(dayColumns + LogColumns::date, r.rule.day.text.data(), LogColumns::dateWidth);
+    std::memset(dayMask + LogColumns::date, 0xFF, LogColumns::dateWidth);
+    const auto day = wordAt<std::uint64_t>(dayColumns), dayBytes = wordAt<std::uint64_t>(dayMask);
+    const auto tag = wordAt<std::uint32_t>(r.rule.tag.data());
+    const bool* const messageStarts = r.rule.messageStarts.data();
+    const std::size_t words = (r.end + 63) / 64;
+    for (std::size_t word = at / 64; word < words;) {
+        const std::size_t lastWord = std::min(word + listedWords, words);
+        const std::size_t listed = listLineFeeds(r, at, lastWord, r.listedLineFeeds.data());
+        for (std::size_t i = 0; i < listed; ++i) {
+            const std::size_t lineFeed = r.listedLineFeeds[i];
+            const char* const start = r.block + at;
+            const std::size_t carriageReturn = (lineFeed > at) & (r.block[lineFeed - 1] == '\r');
+            const std::size_t length = lineFeed + 1 - at - carriageReturn;
+            if (length > longestPiece || r.batchCount == batchCapacity)
+                return at;
+            const bool shows = (length >= shortestRuledLine) & (((wordAt<std::uint64_t>(start) ^ day) & dayBytes) == 0) &
+                               (wordAt<std::uint32_t>(start + LogColumns::tag) == tag) &
+                               messageStarts[static_cast<unsigned char>(start[LogColumns::message])];
+            r.block[lineFeed - carriageReturn] = '\n';
+            r.batch[r.batchCount] = {start, length};
+            r.batchCount += shows ? 1 : 0;
+            at = lineFeed + 1;
+        }
+        word = lastWord;
+    }
+    return at;
+}
+
+// Hands on the block's pieces that show the rule, from r.begin, until the batch is full or
+// the rest waits for the next block. Only the line starts the marks name are visited (or
+// every line, see everyLine), and the pieces after a piece that does not end its line:
+// every other line is one piece whose day digits are not the day's.
+void walkBlock(ReadingState& r)
+{
+    std::size_t at = r.begin;
+    bool visitAt = true; // the walk's first piece, and the rest of a line after a piece of it
+    while (r.batchCount < batchCapacity) {
+        std::size_t start = at;
+        if (!visitAt && r.everyLine) {
+            start = takeLines(r, at);
+        } else if (!visitAt) {
+            start = nextLineStartToVisit(r, at);
+            if (start == noPiece) {
+                r.begin = r.sourceEnded ? r.end : lastLineStart(r, at);
+                r.needsBlock = true;
+                return;
+            }
+        }
+        if (start >= r.end) {
+            r.begin = r.end;
+            r.needsBlock = true;
+            return;
+        }
+        if (r.batchCount == batchCapacity) {
+            at = start;
+            break;
+        }
+        bool endsLine = false;
+        const std::size_t next = takePiece(r, start, endsLine);
+        if (next == noPiece) {
+            r.begin = start;
+            r.needsBlock = true;
+            return;
+        }
+        at = next;
+        visitAt = !endsLine;
+    }
+    r.begin = at;
+}
+
+// Puts the unread bytes of the last block, without their carriage returns, before the next
+// block, and marks it. A short read is no end: only 0 ends the source.
+void readNextBlock(ReadingState& r)
+{
+    std::array<char, unreadRoom> unread;
+    std::size_t kept = 0;
+    for (std::size_t at = r.begin; at < r.end; ++at)
+        if (r.block[at] != '\r')
+            unread[kept++] = r.block[at];
+    const std::size_t got = r.source.read(r.source.context, r.place, r.blockSize);
+    std::memcpy(r.place - kept, unread.data(), kept);
+    r.block = r.place - kept;
+    r.begin = 0;
+    r.end = kept + got;
+    r.sourceEnded = got == 0;
+    std::memset(r.block + r.end, 0, zerosAfter);
+    const LineMarks marks{r.lineFeeds.data(), r.carriageReturns.data(), r.lineStartsToVisit.data()};
+    const BlockSummary summary = markBlock(r.marking, r.block, r.end, {r.rule.day.text[0], r.rule.day.text[1]}, marks);
+    r.everyLine = !summary.strayCarriageReturn && summary.wordsWithVisits * 4 > (r.end + 63) / 64;
+    if (summary.textEnd < r.end) {
+        r.end = summary.textEnd;
+        r.sourceEnded = true;
+    }
+    for (std::vector<std::uint64_t>* words : {&r.lineFeeds, &r.carriageReturns, &r.lineStartsToVisit})
+        (*words)[r.end / 64] &= ~bitsFrom(r.end);
+    r.needsBlock = false;
+}
+
+} // namespace
+
+void startLogReadingWith(LogReading& reading, ByteSource source, const LineRule& rule, MarkingWay marking,
+                         std::size_t blockSize)
+{
+    endLogReading(reading);
+    auto* r = new ReadingState;
+    r->source = source;
+    r->rule = rule;
+    r->marking = marking;
+    r->blockSize = std::max(blockSize, smallestBlock);
+    // The block 64-byte aligned, as the system copies fastest.
+    r->storage.assign(63 + unreadRoom + r->blockSize + zerosAfter, 0);
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(r->storage.data() + unreadRoom) % 64;
+    r->place = r->storage.data() + unreadRoom + (misalignment == 0 ? 0 : 64 - misalignment);
+    r->block = r->place;
+    const std::size_t words = (unreadRoom + r->blockSize) / 64 + 2;
+    for (std::vector<std::uint64_t>* marks : {&r->lineFeeds, &r->carriageReturns, &r->lineStartsToVisit})
+        marks->assign(words, 0);
+    r->listedLineFeeds.resize(listedWords * 64 + 2);
+    r->batch.resize(batchCapacity + 1);
+    reading.state = r;
+}
+
+bool openLogReading(std::string_view name, const LineRule& rule, LogReading& reading)
+{
+    LogHandle file;
+    if (!openLog(name, file))
+        return false;
+    startLogReadingWith(reading, {}, rule, fastestMarking(), logBlockSize);
+    reading.state->file = file;
+    reading.state->source = {readFromLogFile, &reading.state->file};
+    return true;
+}
+
+std::span<const std::string_view> takeLinesOfDay(LogReading& reading)
+{
+    ReadingState& r = *reading.state;
+    r.batchCount = 0;
+    while (r.batchCount == 0 && !(r.needsBlock && r.sourceEnded)) {
+        if (r.needsBlock)
+            readNextBlock(r);
+        walkBlock(r);
+    }
+    return {r.batch.data(), r.batchCount};
+}
+
+void endLogReading(LogReading& reading)
+{
+    if (reading.state == nullptr)
+        return;
+    closeLog(reading.state->file);
+    delete reading.state;
+    reading.state = nullptr;
+}
+
+} // namespace kestrow

@@ -1,0 +1,322 @@
+#include "date_key.hpp"
+#include "line_marks.hpp"
+#include "log_fields.hpp"
+#include "mailer_scan.hpp"
+#include "number_reading.hpp"
+#include "reading_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kestrow {
+namespace {
+
+using testing::linesHandedOn;
+using testing::markingWaysHere;
+using testing::MemoryLog;
+using testing::nameOf;
+using testing::plainLines;
+using testing::plainLinesShowing;
+
+const LineRule lineTwoRule = mailerRule(formatDateKey(5, 1), MailerLogVariant::line2);
+
+std::string line(std::string_view date, std::string_view message, std::string_view end = "\r\n",
+                 std::string_view tag = "XEN ")
+{
+    return "+ " + std::string(date) + " 09:07:03 " + std::string(tag) + " " + std::string(message) + std::string(end);
+}
+
+TEST(PlainReading, CutsLinesAndPiecesAsTextModeReadingDoes)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    std::string line300(299, 'x');
+    line300 += '\n';
+    const std::vector<Case> cases = {
+        {"LF line ends", "ab\ncd\n", {"ab\n", "cd\n"}},
+        {"CR LF line ends", "ab\r\ncd\r\n", {"ab\n", "cd\n"}},
+        {"last line without LF", "ab\r\ncd", {"ab\n", "cd"}},
+        {"lone CR dropped before counting", "a\rb\n", {"ab\n"}},
+        {"only CRs", "\r\r\r\r", {}},
+        {"empty file", "", {}},
+        {"Ctrl-Z ends the file", "ab\r\n\x1a" "cd\r\n", {"ab\n"}},
+        {"Ctrl-Z in the middle of a line", "ab\x1a" "cd\n", {"ab"}},
+        {"NUL is an ordinary byte", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
+        {"300 characters give 254 and 46", line300, {std::string(254, 'x'), std::string(45, 'x') + "\n"}},
+        {"254 characters and LF leave the LF alone", std::string(254, 'y') + "\r\n", {std::string(254, 'y'), "\n"}},
+        {"CRs do not count toward the 254", std::string(254, '\r') + std::string(253, 'z') + "\r\n",
+         {std::string(253, 'z') + "\n"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plainLines(c.bytes), c.lines) << c.name;
+}
+
+// Logs whose lines of the day stand where only the reading rules put them.
+std::vector<std::string> awkwardLogs()
+{
+    const std::string call = line("05 Jan", "Incoming call");
+    std::string logs[] = {
+        call + line("04 Jan", "Error") + call,
+        // A second piece of a long line that shows the day, and one that does not.
+        line("04 Jan", std::string(231, 'L'), "") + line("05 Jan", "Error", "\r\n") + call,
+        line("05 Jan", std::string(500, 'L')) + call,
+        // Stray carriage returns in the date columns, in the tag and in the message.
+        "+ 0\r5 Jan 09:07:03 XEN  Error\r\n" + std::string("\r+\r 05 Jan 09:07:03 XEN\r  Error\r\n") +
+            "+ 05 Jan 09:07:03 XEN  Err\ror\r\r\n" + call,
+        // Only carriage returns for line ends: the log is one line, read in pieces.
+        "+ 05 Jan 09:07:03 XEN  a\r" + std::string(229, 'x') + "\r" + line("05 Jan", "Error", "\r") +
+            std::string(3000, '\r') + line("05 Jan", "Error", "\r"),
+        // Short lines, lines just long enough, wrong tags, a last line without its end.
+        "+ 05 Jan \n+ 05 Jan  \n+ 05 Jan 09:07:03 XEN\n+ 05 Jan 09:07:03 XEN \n" +
+            line("05 Jan", "", "\n", "XEN_") + line("05 Jan", "", "\n", "xen ") + line("05 Jan", "Error", ""),
+        // Ctrl-Z ends the log, in a line of the day and after one.
+        call + "+ 05 Jan 09:07:03 XEN  Err\x1a" + call,
+        call + "\x1a" + call,
+    };
+    std::vector<std::string> all(std::begin(logs), std::end(logs));
+    // The same lines across many blocks, and lines of the day far apart.
+    std::string many;
+    for (int n = 0; n < 3000; ++n)
+        many += n % 97 == 0 ? call : line(n % 2 ? "04 Jan" : "05 Jun", "Error");
+    all.push_back(many);
+    return all;
+}
+
+TEST(LogReading, HandsOnWhatThePlainReadingShowsWhateverTheBlocks)
+{
+    std::size_t log = 0;
+    for (const std::string& bytes : awkwardLogs()) {
+        const std::vector<std::string> expected = plainLinesShowing(bytes, lineTwoRule);
+        for (MarkingWay way : markingWaysHere())
+            for (std::size_t blockSize : {64u, 65u, 127u, 300u, 4096u, 131072u})
+                for (std::size_t chunk : {0u, 1u, 7u, 255u}) {
+                    MemoryLog memory(bytes, lineTwoRule, way, chunk, blockSize);
+                    ASSERT_EQ(linesHandedOn(memory.reading), expected)
+                        << "log " << log << ", " << nameOf(way) << ", block " << blockSize << ", chunk " << chunk;
+                }
+        ++log;
+    }
+}
+
+// Lines like a mailer writes them, with the near misses and oddities the reading must not
+// pass over: stray carriage returns, lines far beyond a piece, Ctrl-Z.
+std::string randomLog(std::mt19937& random, std::size_t lineCount)
+{
+    const std::vector<std::string> dates = {"05 Jan", "05 Jan", "04 Jan", "05 Jun", "15 Jan", "05 Jbn", "5 Jan "};
+    const std::vector<std::string> messages = {"Incoming call at 2400 bps", "Error", "", "   Charge:      7"};
+    std::string bytes;
+    for (std::size_t n = 0; n < lineCount; ++n) {
+        auto pick = static_cast<std::uint32_t>(random() % 1000);
+        std::string text;
+        if (pick < 40) {
+            text = std::string(random() % 24, 'x'); // short lines, some of 10, 11, 21 and 22 characters
+        } else {
+            text = line(dates[random() % dates.size()], messages[random() % messages.size()], "");
+            if (pick < 120)
+                text += std::string(60 + random() % 500, 'L'); // up to two pieces and more
+            if (pick < 130) { // the day where a later piece starts
+                text.resize((text.size() + 253) / 254 * 254, 'L');
+                text += line("05 Jan", "Error", "");
+            }
+        }
+        for (int stray = 0; stray < 2 && random() % 20 == 0; ++stray)
+            text.insert(random() % (text.size() + 1), 1, '\r');
+        if (random() % 400 == 0)
+            text.insert(random() % (text.size() + 1), 1, '\x1a');
+        const auto end = static_cast<std::uint32_t>(random() % 20);
+        bytes += text + (end == 0 ? "\n" : end == 1 ? "\r\r\n" : end == 2 ? "\r" : "\r\n");
+    }
+    if (random() % 2 == 0 && !bytes.empty())
+        bytes.pop_back(); // the last line without its line feed
+    return bytes;
+}
+
+TEST(LogReading, RandomLogsAgreeWithThePlainReading)
+{
+    std::mt19937 random(20261217u);
+    for (int round = 0; round < 200; ++round) {
+        const std::string bytes = randomLog(random, 1 + random() % 300);
+        const std::vector<std::string> expected = plainLinesShowing(bytes, lineTwoRule);
+        for (MarkingWay way : markingWaysHere()) {
+            const std::size_t blockSize = 64 + random() % 2000;
+            const std::size_t chunk = random() % 3 == 0 ? 1 + random() % 300 : 0;
+            MemoryLog memory(bytes, lineTwoRule, way, chunk, blockSize);
+            ASSERT_EQ(linesHandedOn(memory.reading), expected)
+                << "round " << round << ", " << nameOf(way) << ", block " << blockSize << ", chunk " << chunk;
+        }
+    }
+}
+
+TEST(LogReading, TheSourceIsNotReadAfterItsEndNorAfterCtrlZ)
+{
+    const std::string call = line("05 Jan", "Incoming call");
+    for (const std::string& bytes : {call + call, call + "\x1a" + std::string(100000, 'x'), std::string()}) {
+        MemoryLog memory(bytes, lineTwoRule, fastestMarking(), 0, 64);
+        linesHandedOn(memory.reading);
+        EXPECT_TRUE(takeLinesOfDay(memory.reading).empty()) << "the end stays the end";
+        EXPECT_EQ(memory.memory.readsAfterTheEnd, 0u);
+    }
+    // Nothing past the Ctrl-Z was asked for beyond the block that held it.
+    const std::string afterCtrlZ(100000, 'x');
+    MemoryLog memory(call + "\x1a" + afterCtrlZ, lineTwoRule, fastestMarking(), 0, 64);
+    linesHandedOn(memory.reading);
+    EXPECT_GT(memory.memory.bytes.size(), afterCtrlZ.size() - 64);
+}
+
+// Bytes for the marking tests: line feeds, carriage returns (some stray), the day digits
+// after line feeds, Ctrl-Z now and then, long runs without a line feed.
+std::string randomBlock(std::mt19937& random, std::size_t size)
+{
+    const std::string alphabet = "\n\n\r05 x\x1a";
+    std::string bytes;
+    while (bytes.size() < size) {
+        const auto pick = static_cast<std::uint32_t>(random() % 100);
+        if (pick < 60)
+            bytes += alphabet[random() % (alphabet.size() - (random() % 50 == 0 ? 0 : 1))];
+        else if (pick < 70)
+            bytes += "\r\n+ 05 Jan";
+        else if (pick < 72)
+            bytes += std::string(random() % 300, 'L');
+        else
+            bytes += 'a';
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+struct MarkedBlock {
+    BlockSummary summary;
+    std::vector<std::uint64_t> lineFeeds, carriageReturns, visits;
+};
+
+MarkedBlock markWith(MarkingWay way, std::string_view bytes)
+{
+    // A byte before the block and zeros after it, as the reading gives the marking.
+    std::string buffer = "\n" + std::string(bytes) + std::string(256, '\0');
+    const std::size_t words = (bytes.size() + 63) / 64;
+    MarkedBlock marked{{}, std::vector<std::uint64_t>(words), std::vector<std::uint64_t>(words),
+                       std::vector<std::uint64_t>(words)};
+    marked.summary = markBlock(way, buffer.data() + 1, bytes.size(), {'0', '5'},
+                               {marked.lineFeeds.data(), marked.carriageReturns.data(), marked.visits.data()});
+    return marked;
+}
+
+TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
+{
+    std::mt19937 random(17122026u);
+    for (int round = 0; round < 400; ++round) {
+        const std::string bytes = randomBlock(random, random() % 1900);
+        const MarkedBlock plain = markWith(MarkingWay::plain, bytes);
+        for (MarkingWay way : markingWaysHere()) {
+            const MarkedBlock marked = markWith(way, bytes);
+            ASSERT_EQ(marked.summary.textEnd, plain.summary.textEnd) << nameOf(way) << " round " << round;
+            ASSERT_EQ(marked.summary.wordsWithVisits, plain.summary.wordsWithVisits) << nameOf(way);
+            ASSERT_EQ(marked.summary.strayCarriageReturn, plain.summary.strayCarriageReturn) << nameOf(way);
+            ASSERT_EQ(marked.lineFeeds, plain.lineFeeds) << nameOf(way) << " round " << round;
+            ASSERT_EQ(marked.carriageReturns, plain.carriageReturns) << nameOf(way) << " round " << round;
+            ASSERT_EQ(marked.visits, plain.visits) << nameOf(way) << " round " << round;
+        }
+    }
+}
+
+TEST(MarkBlock, ThePlainLoopMarksWhatTheReadingNeeds)
+{
+    //                    0         1          2         3
+    //                    0123456789012345678 9012345678901 23
+    const std::string bytes = "+ 05 Jan\n+ 04 Jan\n+\r05 Jan\r\n+ 15 Jan\n\x1a\n";
+    const MarkedBlock marked = markWith(MarkingWay::plain, bytes);
+    auto bit = [](unsigned position) { return std::uint64_t{1} << position; };
+    EXPECT_EQ(marked.lineFeeds[0], bit(8) | bit(17) | bit(27) | bit(36) | bit(38));
+    EXPECT_EQ(marked.carriageReturns[0], bit(19) | bit(26));
+    // The block's first byte (after the line feed before it); the line whose day digits hide
+    // behind a stray carriage return; not the line of the 15th.
+    EXPECT_EQ(marked.visits[0], bit(0) | bit(18));
+    EXPECT_EQ(marked.summary.textEnd, 37u);
+    EXPECT_TRUE(marked.summary.strayCarriageReturn);
+    // A line that runs through three whole words may be longer than a piece: its start is
+    // visited, whatever it shows; one that runs through two is not.
+    const std::string longLine = "ab\n" + std::string(253, 'L') + "\n";
+    EXPECT_EQ(markWith(MarkingWay::plain, longLine).visits[0], bit(3));
+    EXPECT_EQ(markWith(MarkingWay::plain, longLine.substr(0, 200) + "\n").visits[0], 0u);
+}
+
+TEST(CutLogLine, CutsAtFixedColumnsAndNeverBeyondTheLine)
+{
+    LogLine full = cutLogLine("+ 05 Jan 09:07:03 XEN  Incoming call\n");
+    EXPECT_EQ(full.status, "+");
+    EXPECT_EQ(full.date, "05 Jan");
+    EXPECT_EQ(full.time, "09:07:03");
+    EXPECT_EQ(full.tag, "XEN ");
+    EXPECT_EQ(full.message, "Incoming call\n");
+
+    LogLine shortLine = cutLogLine("+ 05 Jan 09:07\n");
+    EXPECT_EQ(shortLine.date, "05 Jan");
+    EXPECT_EQ(shortLine.time, "09:07\n");
+    EXPECT_TRUE(shortLine.tag.empty());
+    EXPECT_TRUE(shortLine.message.empty());
+
+    LogLine shortTag = cutLogLine("+ 05 Jan 09:07:03 XE\n");
+    EXPECT_EQ(shortTag.tag, "XE\n");
+    EXPECT_TRUE(shortTag.message.empty());
+}
+
+TEST(ShowsRule, TheDayAndTheTagInFullAndAMessageStartingAsAKeyword)
+{
+    struct Case {
+        std::string_view line;
+        bool shows;
+    };
+    const std::vector<Case> cases = {
+        {"+ 05 Jan 09:07:03 XEN  Error\n", true},
+        {"+ 05 Jan 09:07:03 XEN  E", true},
+        {"+ 05 Jan 09:07:03 XEN     Charge:      7\n", true},
+        {"+ 05 Jan 09:07:03 XEN  error\n", false},
+        {"+ 05 Jan 09:07:03 XEN \n", false},
+        {"+ 05 Jan 09:07:03 XEN ", false},
+        {"+ 05 Jan 09:07:03 XEN\n", false},
+        {"+ 05 Jan \n", false},
+        {"+ 05 Jun 09:07:03 XEN  Error\n", false},
+        {"+ 05 jan 09:07:03 XEN  Error\n", false},
+        {"+ 05 Jan 09:07:03 XENX Error\n", false},
+        {"+ 05 Jan 09:07:03 SQSH Error\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(showsRule(c.line, lineTwoRule), c.shows) << c.line;
+}
+
+TEST(ReadNumber, FollowsTheNumberReadingRule)
+{
+    struct Case {
+        std::string_view text;
+        std::uint32_t value;
+    };
+    const std::vector<Case> cases = {
+        {"123", 123},
+        {"  7", 7},
+        {"\t\n\v\f\r 42", 42},
+        {"+5", 5},
+        {"-2", 0u - 2u},
+        {"12abc", 12},
+        {"x", 0},
+        {"", 0},
+        {"-", 0},
+        {"+-3", 0},
+        {"- 3", 0},
+        {"4294967295", 4294967295u},
+        {"4294967296", 0},
+        {"4294967301", 5},
+        {"99999999999999999999", 1661992959u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+} // namespace
+} // namespace kestrow
