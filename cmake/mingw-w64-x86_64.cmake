@@ -4,8 +4,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(KESTROW_MINGW_PREFIX x86_64-w64-mingw32)
-# The posix thread model: std::thread, std::mutex and std::condition_variable (the reading
-# ahead, GoogleTest 1.12), which the win32 model lacks. winpthread is linked in statically.
+# The posix thread model: GoogleTest 1.12 wants std::mutex, which the win32 model lacks.
+# winpthread is linked in statically.
 set(CMAKE_C_COMPILER ${KESTROW_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KESTROW_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${KESTROW_MINGW_PREFIX}-windres)

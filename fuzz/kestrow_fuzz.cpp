@@ -1,17 +1,15 @@
-// Arbitrary bytes as the three logs, through reading, cutting and both kinds of scan,
-// held against a plain byte-by-byte reading of the same bytes. Each input is read with one
-// of the ways of marking a block that the processor has (and the walk that goes with it),
-// so that every way is held against the plain reading.
+// Arbitrary bytes as the three logs, through the reading, the cutting and both kinds of scan,
+// held against the plain reading of the same bytes and a plain count of what it gives. Each
+// input is read with one of the marking ways the processor has and a block size and read size
+// of its own, so that every way and every edge of a block is held against the plain reading.
 //
 // Input: the tosser log, a record separator byte (30), the mailer log of line 1,
 // another separator, the mailer log of line 2 (which may hold further separators).
-#include "block_marks.hpp"
 #include "date_key.hpp"
-#include "lines_of_day.hpp"
 #include "log_fields.hpp"
-#include "log_reader.hpp"
-#include "memory_source.hpp"
 #include "mailer_scan.hpp"
+#include "plain_counts.hpp"
+#include "reading_support.hpp"
 #include "tosser_scan.hpp"
 
 #include <array>
@@ -34,68 +32,20 @@ void require(bool holds)
         std::abort();
 }
 
-// ---- The plain reading: one byte at a time, nothing shared with the program ----
-
-std::vector<std::string> plainPieces(std::string_view bytes)
-{
-    std::vector<std::string> pieces(1);
-    for (char c : bytes) {
-        if (c == 26)
-            break;
-        if (c == '\r')
-            continue;
-        pieces.back() += c;
-        if (c == '\n' || pieces.back().size() == 254)
-            pieces.emplace_back();
-    }
-    if (pieces.back().empty())
-        pieces.pop_back();
-    return pieces;
-}
-
-std::string_view plainField(std::string_view piece, std::size_t first, std::size_t width)
-{
-    return first < piece.size() ? piece.substr(first, width) : std::string_view();
-}
-
-bool plainIsOfDay(std::string_view piece, std::string_view tag)
-{
-    return piece.size() > 10 && plainField(piece, 2, 6) == fuzzDay.view() && plainField(piece, 18, 4) == tag;
-}
-
-std::uint32_t plainNumber(std::string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size() && std::string_view(" \t\n\v\f\r").find(text[at]) != std::string_view::npos)
-        ++at;
-    std::uint32_t sign = 1;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        sign = text[at++] == '-' ? 0xFFFFFFFFu : 1u;
-    std::uint32_t value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        value = value * 10u + static_cast<std::uint32_t>(text[at] - '0');
-    return value * sign;
-}
-
-std::uint32_t plainNumberAfter(std::string_view message, std::string_view key)
-{
-    std::size_t at = message.find(key);
-    return at == std::string_view::npos ? 0u : plainNumber(message.substr(at + key.size()));
-}
-
-// ---- Checks ----
-
 struct Reading {
+    MarkingWay way;
     std::size_t chunk;
-    std::size_t bufferSize;
+    std::size_t blockSize;
 };
 
-// Block boundaries and buffer ends at varied places; small buffers also keep each run cheap.
+// Picked by the input's size, so that each input is read the same way every time.
 Reading pickReading(std::size_t inputSize)
 {
     constexpr std::array<std::size_t, 7> chunks{0, 1, 7, 254, 255, 256, 4096};
-    constexpr std::array<std::size_t, 3> bufferSizes{smallestLogBuffer, smallestLogBuffer + 63, 4096};
-    return {chunks[inputSize % chunks.size()], bufferSizes[inputSize / chunks.size() % bufferSizes.size()]};
+    constexpr std::array<std::size_t, 4> blockSizes{64, 127, 512, 4096};
+    const std::vector<MarkingWay> ways = testing::markingWaysHere();
+    return {ways[inputSize % ways.size()], chunks[inputSize / ways.size() % chunks.size()],
+            blockSizes[inputSize / 7 % blockSizes.size()]};
 }
 
 bool within(std::string_view part, std::string_view whole)
@@ -103,113 +53,49 @@ bool within(std::string_view part, std::string_view whole)
     return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
-void checkReadingAndCutting(std::string_view bytes, Reading reading)
+// The fields of every line stand inside it, at their columns.
+void checkCutting(std::string_view bytes)
 {
-    std::vector<std::string> expected = plainPieces(bytes);
-    testing::MemoryLog memory(bytes, reading.chunk, reading.bufferSize);
-    LogReader& log = memory.reader;
-    std::size_t count = 0;
-    while (std::optional<std::string_view> line = readLogLine(log)) {
-        require(count < expected.size() && *line == expected[count]);
-        LogLine cut = cutLogLine(*line);
+    for (const std::string& line : testing::plainLines(bytes)) {
+        const LogLine cut = cutLogLine(line);
         for (std::string_view field : {cut.status, cut.date, cut.time, cut.tag, cut.message})
-            require(within(field, *line));
-        require(cut.status == plainField(*line, 0, 1) && cut.date == plainField(*line, 2, 6));
-        require(cut.time == plainField(*line, 9, 8) && cut.tag == plainField(*line, 18, 4));
-        require(cut.message == plainField(*line, 23, std::string_view::npos));
-        require(isLineOfDay(*line, fuzzDay) == (line->size() > 10 && cut.date == fuzzDay.view()));
-        ++count;
+            require(within(field, line));
+        require(cut.date == (line.size() > 2 ? std::string_view(line).substr(2, 6) : std::string_view()));
+        require(cut.message == (line.size() > 23 ? std::string_view(line).substr(23) : std::string_view()));
     }
-    require(count == expected.size());
-    require(!readLogLine(log).has_value()); // the end stays the end
 }
 
-// The pieces of the day, which the scans see, against the plain reading and the column rule.
-void checkLinesOfDay(std::string_view bytes, Reading reading)
+void checkReading(std::string_view bytes, const LineRule& rule, Reading reading)
 {
-    std::vector<std::string> expected;
-    for (const std::string& piece : plainPieces(bytes))
-        if (piece.size() > 10 && plainField(piece, 2, 6) == fuzzDay.view())
-            expected.push_back(piece);
-    testing::MemoryLog memory(bytes, reading.chunk, reading.bufferSize);
-    std::size_t count = 0;
-    while (std::optional<std::string_view> line = readLineOfDay(memory.reader, fuzzDay)) {
-        require(count < expected.size() && *line == expected[count]);
-        ++count;
-    }
-    require(count == expected.size());
-    require(!readLineOfDay(memory.reader, fuzzDay).has_value());
+    testing::MemoryLog log(bytes, rule, reading.way, reading.chunk, reading.blockSize);
+    require(testing::linesHandedOn(log.reading) == testing::plainLinesShowing(bytes, rule));
+    require(takeLinesOfDay(log.reading).empty()); // the end stays the end
+    require(log.memory.readsAfterTheEnd == 0);
 }
 
-// One of the ways of marking a block this processor has, picked by the input.
-void pickBlockMarking(std::size_t inputSize)
+void checkScans(std::string_view tosserLog, std::string_view mailerLog, MailerLogVariant variant, Reading reading)
 {
-    std::vector<BlockMarking> ways;
-    for (BlockMarking way : {BlockMarking::plain, BlockMarking::sse2, BlockMarking::avx2, BlockMarking::avx512})
-        if (canMarkBlockWith(way))
-            ways.push_back(way);
-    require(chooseBlockMarking(ways[inputSize / 3 % ways.size()]));
-    // And one of the walks over a block's lines, or the one the blocks ask for.
-    constexpr std::array<LineWalk, 3> walks{LineWalk::asTheBlocksAsk, LineWalk::everyLine, LineWalk::linesWorthALook};
-    chooseLineWalk(walks[inputSize / 5 % walks.size()]);
-    // And whether the next block is read while the last one is walked.
-    chooseReadAhead(inputSize / 7 % 2 == 0 ? ReadAheadUse::always : ReadAheadUse::never);
-}
-
-void checkTosserScan(std::string_view bytes, Reading reading)
-{
-    TosserTotals expected;
-    for (const std::string& piece : plainPieces(bytes)) {
-        std::string_view message = plainField(piece, 23, std::string_view::npos);
-        if (!plainIsOfDay(piece, "SQSH") || message.substr(0, 3) != "End")
-            continue;
-        expected.outMessages += plainNumberAfter(message, "sent=");
-        expected.inMessages += plainNumberAfter(message, "Toss=");
-    }
-    TosserTotals totals;
-    testing::MemoryLog log(bytes, reading.chunk, reading.bufferSize);
-    scanTosserLines(log.reader, fuzzDay, totals);
-    require(totals.inMessages == expected.inMessages && totals.outMessages == expected.outMessages);
-}
-
-void checkMailerScan(std::string_view bytes, Reading reading, MailerLogVariant variant)
-{
-    bool lineTwo = variant == MailerLogVariant::line2;
-    std::array<std::uint32_t, 6> expected{};
-    std::uint32_t expectedUnits = 0;
-    std::size_t expectedDots = 0;
-    for (const std::string& piece : plainPieces(bytes)) {
-        if (!plainIsOfDay(piece, "XEN "))
-            continue;
-        std::string_view message = plainField(piece, 23, std::string_view::npos);
-        constexpr std::array<std::string_view, 6> prefixes{"Incoming cal", "File reques", "Dialling",
-                                                          "Calling ap",   "FAX receive sessio", "Erro"};
-        for (std::size_t rule = 0; rule < prefixes.size(); ++rule) {
-            if (message.substr(0, prefixes[rule].size()) != prefixes[rule])
-                continue;
-            ++expected[rule];
-            bool dot = lineTwo ? rule == 1 : (rule == 0 || rule == 2 || rule == 3);
-            expectedDots += dot ? 1 : 0;
-        }
-        if (lineTwo && message.substr(0, 9) == "   Charge" && (message.size() == 18 || message.size() == 19))
-            expectedUnits += plainNumber(message.substr(16, message.size() - 17));
-    }
-
+    const testing::PlainCounts expected = testing::countPlainly(mailerLog, fuzzDay, variant);
     std::string shown;
     Output out = captureOutput(shown);
     LineTotals totals;
     const std::int32_t untouched = 0x5A5A5A5A;
     std::int32_t units = untouched;
-    testing::MemoryLog log(bytes, reading.chunk, reading.bufferSize);
-    scanMailerLines(out, log.reader, fuzzDay, variant, totals, units);
+    testing::MemoryLog log(mailerLog, mailerRule(fuzzDay, variant), reading.way, reading.chunk, reading.blockSize);
+    scanMailerLines(out, log.reading, variant, totals, units);
     require(flushOutput(out));
+    for (auto counter : {&LineTotals::inCalls, &LineTotals::inRequests, &LineTotals::outCalls, &LineTotals::inBbs,
+                         &LineTotals::inFax, &LineTotals::errors})
+        require(totals.*counter == expected.line.*counter);
+    const bool lineTwo = variant == MailerLogVariant::line2;
+    require(static_cast<std::uint32_t>(units) == (lineTwo ? expected.units : static_cast<std::uint32_t>(untouched)));
+    require(shown == std::string(expected.dots, '.'));
 
-    std::array<std::int32_t, 6> counted{totals.inCalls, totals.inRequests, totals.outCalls,
-                                        totals.inBbs,   totals.inFax,      totals.errors};
-    for (std::size_t rule = 0; rule < counted.size(); ++rule)
-        require(static_cast<std::uint32_t>(counted[rule]) == expected[rule]);
-    require(static_cast<std::uint32_t>(units) == (lineTwo ? expectedUnits : static_cast<std::uint32_t>(untouched)));
-    require(shown == std::string(expectedDots, '.'));
+    const testing::PlainCounts tossed = testing::countPlainly(tosserLog, fuzzDay, variant);
+    TosserTotals tosser;
+    testing::MemoryLog tosserReading(tosserLog, tosserRule(fuzzDay), reading.way, reading.chunk, reading.blockSize);
+    scanTosserLines(tosserReading.reading, tosser);
+    require(tosser.inMessages == tossed.tosser.inMessages && tosser.outMessages == tossed.tosser.outMessages);
 }
 
 } // namespace
@@ -225,14 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     logs[2] = input;
 
-    Reading reading = pickReading(size);
-    pickBlockMarking(size);
+    const Reading reading = pickReading(size);
     for (std::string_view log : logs) {
-        checkReadingAndCutting(log, reading);
-        checkLinesOfDay(log, reading);
+        checkCutting(log);
+        for (const LineRule& rule : {tosserRule(fuzzDay), mailerRule(fuzzDay, MailerLogVariant::line1),
+                                     mailerRule(fuzzDay, MailerLogVariant::line2)})
+            checkReading(log, rule, reading);
     }
-    checkTosserScan(logs[0], reading);
-    checkMailerScan(logs[1], reading, MailerLogVariant::line1);
-    checkMailerScan(logs[2], reading, MailerLogVariant::line2);
+    checkScans(logs[0], logs[1], MailerLogVariant::line1, reading);
+    checkScans(logs[0], logs[2], MailerLogVariant::line2, reading);
     return 0;
 }

@@ -1,13 +1,22 @@
 // The marking pass, written once over a vector of bytes; no include guard, as it is meant to
-// be included once per vector width, inside a namespace of that width's own, where
-// `Bytes` (a GCC vector of chars), `ByteMask` (what comparing one gives) and
-// `maskOf` (bit i set where byte i of a ByteMask is set) are defined, under the processor
-// target the width needs. The includer includes line_marks.hpp and <cstring> first.
+// be included once per vector width, inside a namespace of that width's own, where `Bytes` (a
+// GCC vector of chars) is defined. Two macros, undefined at the end, come with it:
+// KESTROW_WIDTH_TARGET, the processor target the width needs, and KESTROW_GATHER_BITS, the
+// instruction that sets bit i where byte i of a compare's result is set. The includer includes
+// line_marks.hpp, <cstring> and <type_traits> first.
+
+using ByteMask = decltype(Bytes{} == 0);
+
+KESTROW_WIDTH_TARGET inline std::uint64_t maskOf(ByteMask bytes)
+{
+    using Bits = std::make_unsigned_t<decltype(KESTROW_GATHER_BITS(bytes))>;
+    return static_cast<Bits>(KESTROW_GATHER_BITS(bytes));
+}
 
 constexpr std::size_t bytesPerVector = sizeof(Bytes);
 static_assert(64 % bytesPerVector == 0);
 
-inline Bytes loadBytes(const char* at)
+KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
 {
     Bytes bytes;
     std::memcpy(&bytes, at, sizeof bytes);
@@ -18,7 +27,7 @@ inline Bytes loadBytes(const char* at)
 // that run through three whole words; whether a Ctrl-Z stands anywhere, and whether a
 // carriage return stands without a line feed after it (a stray). The vectors find the bytes;
 // what follows from where they stand is worked out a word of marks at a time.
-BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
+KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
     BlockSummary summary{size, false, 0};
     ByteMask anyEndOfFile{};
@@ -65,3 +74,6 @@ BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> d
     }
     return summary;
 }
+
+#undef KESTROW_WIDTH_TARGET
+#undef KESTROW_GATHER_BITS

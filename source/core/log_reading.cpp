@@ -237,12 +237,14 @@ std::size_t takeLines(ReadingState& r, std::size_t at)
             const std::size_t length = lineFeed + 1 - at - carriageReturn;
             if (length > longestPiece || r.batchCount == batchCapacity)
                 return at;
-            const bool shows = (length >= shortestRuledLine) & (((wordAt<std::uint64_t>(start) ^ day) & dayBytes) == 0) &
-                               (wordAt<std::uint32_t>(start + LogColumns::tag) == tag) &
-                               messageStarts[static_cast<unsigned char>(start[LogColumns::message])];
+            // Ands, not jumps: whether a line shows the rule is no guess left to the processor.
+            const std::size_t shows = std::size_t{length >= shortestRuledLine} &
+                                      std::size_t{((wordAt<std::uint64_t>(start) ^ day) & dayBytes) == 0} &
+                                      std::size_t{wordAt<std::uint32_t>(start + LogColumns::tag) == tag} &
+                                      std::size_t{messageStarts[static_cast<unsigned char>(start[LogColumns::message])]};
             r.block[lineFeed - carriageReturn] = '\n';
             r.batch[r.batchCount] = {start, length};
-            r.batchCount += shows ? 1 : 0;
+            r.batchCount += shows;
             at = lineFeed + 1;
         }
         word = lastWord;

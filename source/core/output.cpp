@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <string>
 
 namespace kestrow {
 
@@ -20,6 +21,24 @@ void writeNumber(Output& out, Number value)
     writeText(out, std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
 }
 
+std::string_view whatFailed(OutputFailure failure)
+{
+    switch (failure) {
+    case OutputFailure::noSpace:
+        return "kein Platz mehr auf dem Datentraeger";
+    case OutputFailure::notOpen:
+        return "die Standardausgabe ist nicht zum Schreiben offen";
+    case OutputFailure::tooLarge:
+        return "die Datei ist zu gross";
+    case OutputFailure::inputOutput:
+        return "Ein-/Ausgabefehler";
+    case OutputFailure::readerGone:
+        return "niemand liest sie mehr";
+    default:
+        return "Schreibfehler";
+    }
+}
+
 } // namespace
 
 Output captureOutput(std::string& bytes)
@@ -33,7 +52,7 @@ Output standardOutput()
 {
     OutputTraits traits = inspectStandardOutput();
     Output out;
-    out.error = traits.error;
+    out.failure = traits.failure;
     out.isTerminal = traits.terminal;
     out.pending.reserve(flushThreshold);
     return out;
@@ -41,7 +60,7 @@ Output standardOutput()
 
 void writeText(Output& out, std::string_view text)
 {
-    if (out.error != 0)
+    if (out.failure != OutputFailure::none)
         return;
     out.pending.append(text);
     if (out.pending.size() >= flushThreshold)
@@ -54,7 +73,7 @@ void writeSigned(Output& out, std::int32_t value) { writeNumber(out, value); }
 
 void writeProgressDots(Output& out, std::uint32_t count)
 {
-    if (count == 0 || out.error != 0)
+    if (count == 0 || out.failure != OutputFailure::none)
         return;
     out.pending.append(count, '.');
     if (out.pending.size() >= flushThreshold ||
@@ -64,16 +83,26 @@ void writeProgressDots(Output& out, std::uint32_t count)
 
 bool flushOutput(Output& out)
 {
-    if (out.error == 0 && !out.pending.empty()) {
+    if (out.failure == OutputFailure::none && !out.pending.empty()) {
         if (out.capture != nullptr)
             out.capture->append(out.pending);
         else
-            writeStandardOutput(out.pending, out.error);
+            writeStandardOutput(out.pending, out.failure);
     }
     out.pending.clear();
     if (out.isTerminal)
         out.lastFlushMilliseconds = monotonicMilliseconds();
-    return out.error == 0;
+    return out.failure == OutputFailure::none;
+}
+
+void reportOutputFailure(OutputFailure failure)
+{
+    if (failure == OutputFailure::readerGone)
+        endLikeAFilter();
+    std::string sentence = "Kestrow konnte die Ausgabe nicht schreiben: ";
+    sentence += whatFailed(failure);
+    sentence += ".\n";
+    writeStandardError(sentence);
 }
 
 } // namespace kestrow

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,7 +14,7 @@ struct Output {
     bool isTerminal = false;
     std::string* capture = nullptr; // when set, bytes are collected here instead of shown
     std::string pending;
-    int error = 0; // the system's code for the first write that failed; later writes are dropped
+    OutputFailure failure = OutputFailure::none; // of the first write that failed; later writes are dropped
     std::int64_t lastFlushMilliseconds = 0;
 };
 
@@ -31,5 +33,9 @@ void writeProgressDots(Output& out, std::uint32_t count);
 
 // Returns false once any write has failed.
 bool flushOutput(Output& out);
+
+// Says on standard error why the output failed, in one German sentence, or ends the program
+// the way a closed pipe ends a filter.
+void reportOutputFailure(OutputFailure failure);
 
 } // namespace kestrow

@@ -20,7 +20,7 @@ bool nothingHappened(const DayTotals& totals)
 
 int endAfterOutputFailure(const Output& out)
 {
-    reportOutputFailure(out.error);
+    reportOutputFailure(out.failure);
     return outputFailureStatus;
 }
 

@@ -43,21 +43,27 @@ bool openLog(std::string_view name, LogHandle& log);
 std::size_t readLog(LogHandle& log, char* into, std::size_t space);
 void closeLog(LogHandle& log);
 
+// Why standard output could not be written, as far as the user is told.
+enum class OutputFailure { none, noSpace, notOpen, tooLarge, inputOutput, readerGone, other };
+
 struct OutputTraits {
-    int error = 0;         // non-zero when standard output is not open for writing
-    bool terminal = false; // a terminal or console, where the text shows at once
+    OutputFailure failure = OutputFailure::none; // notOpen when standard output is not open for writing
+    bool terminal = false;                       // a terminal or console, where the text shows at once
 };
 OutputTraits inspectStandardOutput();
 
 // Writes code page 437 text to standard output: on a terminal or console in the encoding it
 // shows, elsewhere byte for byte. A screen clear ("\033[2J") followed by "\033[H" clears the
-// screen and puts the cursor top left on a terminal. False, with the system's error code,
-// when the text could not be written.
-bool writeStandardOutput(std::string_view text, int& error);
+// screen and puts the cursor top left on a terminal. False, with what failed, when the text
+// could not be written.
+bool writeStandardOutput(std::string_view text, OutputFailure& failure);
 
-// Says on standard error why the output failed, in one German sentence, or ends the program
-// the way a closed pipe ends a filter.
-void reportOutputFailure(int error);
+// Ends the program the way a closed pipe ends a filter, where the system has such a way;
+// returns where it has none.
+void endLikeAFilter();
+
+// Writes text to standard error as it stands; nothing is said when that fails.
+void writeStandardError(std::string_view text);
 
 // One key from standard input: from a terminal or console as the PC keyboard gives it
 // (a character its code page 437 code, Enter 13, Esc 27, Backspace 8, Ctrl+letter 1 to 26,

@@ -39,29 +39,29 @@ bool writeAll(int fd, std::string_view bytes, int& error)
     return true;
 }
 
-std::string_view describeWriteError(int error)
+OutputFailure failureOf(int error)
 {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-        return "kein Platz mehr auf dem Datentraeger";
+        return OutputFailure::noSpace;
     case EBADF:
-        return "die Standardausgabe ist nicht zum Schreiben offen";
+        return OutputFailure::notOpen;
     case EFBIG:
-        return "die Datei ist zu gross";
+        return OutputFailure::tooLarge;
     case EIO:
-        return "Ein-/Ausgabefehler";
+        return OutputFailure::inputOutput;
     case EPIPE:
-        return "niemand liest sie mehr";
+        return OutputFailure::readerGone;
     default:
-        return "Schreibfehler";
+        return OutputFailure::other;
     }
 }
 
 bool isTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
-// Ends the program the way a filter ends when its reader has gone; returns only when the
-// signal cannot end it.
+} // namespace
+
 void endLikeAFilter()
 {
     std::signal(SIGPIPE, SIG_DFL);
@@ -72,33 +72,29 @@ void endLikeAFilter()
     std::raise(SIGPIPE);
 }
 
-} // namespace
-
 OutputTraits inspectStandardOutput()
 {
     OutputTraits traits;
     if (::fcntl(STDOUT_FILENO, F_GETFD) < 0)
-        traits.error = EBADF;
+        traits.failure = OutputFailure::notOpen;
     traits.terminal = isTerminal();
     return traits;
 }
 
-bool writeStandardOutput(std::string_view text, int& error)
+bool writeStandardOutput(std::string_view text, OutputFailure& failure)
 {
     static const bool convertToUtf8 = isTerminal() && localeUsesUtf8();
-    if (!convertToUtf8)
-        return writeAll(STDOUT_FILENO, text, error);
-    return writeAll(STDOUT_FILENO, cp437ToUtf8(text), error);
+    int error = 0;
+    const bool written = convertToUtf8 ? writeAll(STDOUT_FILENO, cp437ToUtf8(text), error)
+                                       : writeAll(STDOUT_FILENO, text, error);
+    if (!written)
+        failure = failureOf(error);
+    return written;
 }
 
-void reportOutputFailure(int error)
+void writeStandardError(std::string_view text)
 {
-    if (error == EPIPE)
-        endLikeAFilter();
-    std::string sentence = "Kestrow konnte die Ausgabe nicht schreiben: ";
-    sentence += describeWriteError(error);
-    sentence += ".\n";
-    ssize_t ignored = ::write(STDERR_FILENO, sentence.data(), sentence.size());
+    ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
     (void)ignored;
 }
 

@@ -104,21 +104,31 @@ bool writeConsoleWithoutEscapes(HANDLE console, std::string_view text, int& erro
     return true;
 }
 
-std::string_view describeWriteError(int error)
+OutputFailure failureOf(int error)
 {
     switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-        return "kein Platz mehr auf dem Datentraeger";
+        return OutputFailure::noSpace;
     case ERROR_INVALID_HANDLE:
     case ERROR_ACCESS_DENIED:
-        return "die Standardausgabe ist nicht zum Schreiben offen";
+        return OutputFailure::notOpen;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
-        return "niemand liest sie mehr";
+        return OutputFailure::readerGone;
     default:
-        return "Schreibfehler";
+        return OutputFailure::other;
     }
+}
+
+bool writeAnyway(HANDLE output, std::string_view text, int& error)
+{
+    DWORD mode = 0;
+    if (::GetConsoleMode(output, &mode) == 0)
+        return writeBytes(output, text, error);
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0)
+        return writeConsoleText(output, text, error);
+    return writeConsoleWithoutEscapes(output, text, error);
 }
 
 } // namespace
@@ -128,41 +138,39 @@ OutputTraits inspectStandardOutput()
     OutputTraits traits;
     HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (output == nullptr || output == INVALID_HANDLE_VALUE) {
-        traits.error = ERROR_INVALID_HANDLE;
+        traits.failure = OutputFailure::notOpen;
         return traits;
     }
     DWORD mode = 0;
     traits.terminal = ::GetConsoleMode(output, &mode) != 0;
     if (!traits.terminal && ::GetFileType(output) == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR)
-        traits.error = ERROR_INVALID_HANDLE;
+        traits.failure = OutputFailure::notOpen;
     return traits;
 }
 
-bool writeStandardOutput(std::string_view text, int& error)
+bool writeStandardOutput(std::string_view text, OutputFailure& failure)
 {
     HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (output == nullptr || output == INVALID_HANDLE_VALUE) {
-        error = ERROR_INVALID_HANDLE;
+        failure = OutputFailure::notOpen;
         return false;
     }
-    DWORD mode = 0;
-    if (::GetConsoleMode(output, &mode) == 0)
-        return writeBytes(output, text, error);
-    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0)
-        return writeConsoleText(output, text, error);
-    return writeConsoleWithoutEscapes(output, text, error);
+    int error = 0;
+    if (writeAnyway(output, text, error))
+        return true;
+    failure = failureOf(error);
+    return false;
 }
 
 // Windows has no signal for a reader that has gone: that is said like any other failure.
-void reportOutputFailure(int error)
+void endLikeAFilter() {}
+
+void writeStandardError(std::string_view text)
 {
-    std::string sentence = "Kestrow konnte die Ausgabe nicht schreiben: ";
-    sentence += describeWriteError(error);
-    sentence += ".\n";
     HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
     DWORD written = 0;
     if (errors != nullptr && errors != INVALID_HANDLE_VALUE)
-        ::WriteFile(errors, sentence.data(), static_cast<DWORD>(sentence.size()), &written, nullptr);
+        ::WriteFile(errors, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 } // namespace kestrow
