@@ -1,6 +1,6 @@
-# The Windows package, kestrow-<version>-win64.zip: one folder holding kestrow.exe, the
-# README, the licence and the manual page as HTML for a browser, rendered from man/kestrow.1
-# when the program is built.
+# The Windows package, kestrow-<version>-win64.zip: one folder holding kestrow.exe, a short
+# guide for Windows (README.txt), the licence (LICENSE.txt) and the manual page as HTML for a
+# browser, rendered from man/kestrow.1 when the program is built.
 find_program(KESTROW_MANDOC mandoc REQUIRED)
 set(manual_html "${PROJECT_BINARY_DIR}/kestrow.html")
 add_custom_command(
@@ -12,11 +12,17 @@ add_custom_command(
 )
 add_custom_target(kestrow_manual_html ALL DEPENDS "${manual_html}")
 
+# The guide and the licence are kept with LF line ends in the sources, like every other text
+# there, and given CR LF line ends here, when the build is configured (again whenever either
+# changes), so that every Windows editor shows their lines. Named .txt so that Windows opens
+# them with a text editor. Neither text holds a @name@ for configure_file to replace.
+set(windows_guide "${PROJECT_BINARY_DIR}/README.txt")
+set(windows_license "${PROJECT_BINARY_DIR}/LICENSE.txt")
+configure_file(packaging/windows/README.txt "${windows_guide}" @ONLY NEWLINE_STYLE CRLF)
+configure_file("${KESTROW_LICENSE_FILE}" "${windows_license}" @ONLY NEWLINE_STYLE CRLF)
+
 install(TARGETS kestrow RUNTIME DESTINATION .)
-# Named so that Windows opens them with a text editor.
-install(FILES README.md DESTINATION .)
-install(FILES "${KESTROW_LICENSE_FILE}" DESTINATION . RENAME LICENSE.txt)
-install(FILES "${manual_html}" DESTINATION .)
+install(FILES "${windows_guide}" "${windows_license}" "${manual_html}" DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME kestrow)
