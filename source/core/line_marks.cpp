@@ -71,28 +71,33 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
 void addLineStartsNearStrays(const char* data, std::size_t size, LineMarks marks)
 {
     const std::size_t words = (size + 63) / 64;
-    auto strayIn = [&](std::size_t word) -> std::uint64_t {
+    auto straysIn = [&](std::size_t word) -> std::uint64_t {
         if (word >= words)
             return 0;
         const std::uint64_t nextLineFeeds = word + 1 < words ? marks.lineFeeds[word + 1] : 0;
         return marks.carriageReturns[word] & ~((marks.lineFeeds[word] >> 1) | (nextLineFeeds << 63));
     };
-    std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
-    std::uint64_t strays = strayIn(0);
+    // The strays of the word after the last one looked at, kept for the next word.
+    std::size_t keptWord = 0;
+    std::uint64_t kept = straysIn(0);
     for (std::size_t word = 0; word < words; ++word) {
-        std::uint64_t nextStrays = strayIn(word + 1);
+        const std::uint64_t lineFeedBefore = word == 0 ? (data[-1] == '\n' ? 1 : 0) : marks.lineFeeds[word - 1] >> 63;
+        const std::uint64_t starts = marks.lineFeeds[word] << 1 | lineFeedBefore;
+        if (starts == 0)
+            continue;
+        const std::uint64_t strays = keptWord == word ? kept : straysIn(word);
+        const std::uint64_t nextStrays = straysIn(word + 1);
+        keptWord = word + 1;
+        kept = nextStrays;
         if ((strays | nextStrays) != 0) {
-            // Bit i: a stray among bytes i to i + 7.
-            std::uint64_t low = strays, high = nextStrays;
-            for (unsigned step = 1; step < 8; step *= 2) {
-                low |= low >> step | high << (64 - step);
-                high |= high >> step;
-            }
-            const std::uint64_t starts = marks.lineFeeds[word] << 1 | lineFeedBefore;
-            marks.lineStartsToVisit[word] |= starts & low;
+            // Bit i: a stray among bytes i to i + 7, in steps of 2, 4 and 8 bytes.
+            const std::uint64_t two = strays | strays >> 1 | nextStrays << 63;
+            const std::uint64_t twoNext = nextStrays | nextStrays >> 1;
+            const std::uint64_t four = two | two >> 2 | twoNext << 62;
+            const std::uint64_t fourNext = twoNext | twoNext >> 2;
+            const std::uint64_t eight = four | four >> 4 | fourNext << 60;
+            marks.lineStartsToVisit[word] |= starts & eight;
         }
-        lineFeedBefore = marks.lineFeeds[word] >> 63;
-        strays = nextStrays;
     }
 }
 

@@ -34,7 +34,6 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
     std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
     std::uint64_t lastLineFeeds = 0, lastCarriageReturns = 0, strays = 0;
     unsigned wordsWithoutLineFeed = 0;
-    std::size_t lineStart = 0;
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* const first = data + word * 64;
         std::uint64_t lineFeeds = 0, carriageReturns = 0, dayDigitsAfter = 0;
@@ -58,10 +57,11 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
         lastLineFeeds = lineFeeds;
         lastCarriageReturns = carriageReturns;
         lineFeedBefore = lineFeeds >> 63;
-        if (lineFeeds != 0) {
-            lineStart = word * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(lineFeeds));
-            wordsWithoutLineFeed = 0;
-        } else if (++wordsWithoutLineFeed == 3) {
+        wordsWithoutLineFeed = lineFeeds == 0 ? wordsWithoutLineFeed + 1 : 0;
+        if (wordsWithoutLineFeed == 3) {
+            // The line began after the last line feed of the word before these, or at the block's start.
+            const std::uint64_t before = word >= 3 ? marks.lineFeeds[word - 3] : 0;
+            const std::size_t lineStart = before == 0 ? 0 : (word - 3) * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(before));
             marks.lineStartsToVisit[lineStart / 64] |= std::uint64_t{1} << (lineStart % 64);
         }
     }

@@ -71,9 +71,26 @@ struct Piece {
     bool complete = false;  // it ends with its line feed, or is a whole piece long
 };
 
+// Whether bytes [start, start + longestPiece) lie in the text and hold neither a line feed
+// nor a carriage return: then they are a piece of their own, as in a line far longer.
+bool isWholePlainPiece(const ReadingState& r, std::size_t start)
+{
+    if (start + longestPiece > r.end)
+        return false;
+    const std::size_t first = start / 64, last = (start + longestPiece - 1) / 64; // first < last
+    std::uint64_t marked = (r.lineFeeds[first] | r.carriageReturns[first]) & bitsFrom(start);
+    for (std::size_t word = first + 1; word < last; ++word)
+        marked |= r.lineFeeds[word] | r.carriageReturns[word];
+    const std::uint64_t throughLastByte = ~std::uint64_t{0} >> (63 - (start + longestPiece - 1) % 64);
+    marked |= (r.lineFeeds[last] | r.carriageReturns[last]) & throughLastByte;
+    return marked == 0;
+}
+
 // The piece that starts at `start`: up to its first line feed or its 254th character.
 Piece findPiece(const ReadingState& r, std::size_t start)
 {
+    if (isWholePlainPiece(r, start))
+        return {start + longestPiece, longestPiece, true};
     Piece piece;
     std::uint64_t inPiece = bitsFrom(start);
     for (std::size_t word = start / 64; word * 64 < r.end; ++word, inPiece = ~std::uint64_t{0}) {
