@@ -165,7 +165,8 @@ TEST(LogReading, TheSourceIsNotReadAfterItsEndNorAfterCtrlZ)
     }
     // Nothing past the Ctrl-Z was asked for beyond the block that held it.
     const std::string afterCtrlZ(100000, 'x');
-    MemoryLog memory(call + "\x1a" + afterCtrlZ, lineTwoRule, fastestMarking(), 0, 64);
+    const std::string bytes = call + "\x1a" + afterCtrlZ;
+    MemoryLog memory(bytes, lineTwoRule, fastestMarking(), 0, 64);
     linesHandedOn(memory.reading);
     EXPECT_GT(memory.memory.bytes.size(), afterCtrlZ.size() - 64);
 }
