@@ -15,6 +15,11 @@ BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> d
 namespace avx512 {
 BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
 }
+#elif defined(__aarch64__)
+#define KESTROW_NEON 1
+namespace neon {
+BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
+}
 #endif
 
 namespace {
@@ -119,6 +124,11 @@ BlockSummary markBlock(MarkingWay way, const char* data, std::size_t size, std::
         summary = avx512::markBlock(data, size, dayDigits, marks);
         break;
 #endif
+#ifdef KESTROW_NEON
+    case MarkingWay::neon:
+        summary = neon::markBlock(data, size, dayDigits, marks);
+        break;
+#endif
     default:
         return markPlainly(data, size, dayDigits, marks);
     }
@@ -140,6 +150,10 @@ bool canMarkWith(MarkingWay way)
     case MarkingWay::avx512:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
+#ifdef KESTROW_NEON
+    case MarkingWay::neon:
+        return true; // every 64-bit ARM processor has it
+#endif
     default:
         return false;
     }
@@ -147,7 +161,7 @@ bool canMarkWith(MarkingWay way)
 
 MarkingWay fastestMarking()
 {
-    for (MarkingWay way : {MarkingWay::avx512, MarkingWay::avx2, MarkingWay::sse2})
+    for (MarkingWay way : {MarkingWay::avx512, MarkingWay::avx2, MarkingWay::sse2, MarkingWay::neon})
         if (canMarkWith(way))
             return way;
     return MarkingWay::plain;

@@ -29,7 +29,7 @@ struct BlockSummary {
 
 // One pass over a block, as wide as the processor allows, or the plain loop every other way
 // is held against.
-enum class MarkingWay { plain, sse2, avx2, avx512 };
+enum class MarkingWay { plain, sse2, avx2, avx512, neon };
 
 // Marks bytes [0, size) of `data`. The byte before `data` and 128 bytes past `size` must be
 // readable, the latter zero. Bits past `size` may be set.

@@ -1,6 +1,7 @@
-// The marking pass for each vector width of x86 processors: a namespace of its own, its vector
-// of bytes, the instruction that gathers a compare's bytes into bits, and the processor target
-// every function of it is compiled for. Which one runs is decided in line_marks.cpp.
+// The marking pass for each vector width of x86 processors, and for ARM's NEON: a namespace of
+// its own, its vector of bytes, the instructions that gather a compare's bytes into bits, and
+// the processor target every function of it is compiled for. Which one runs is decided in
+// line_marks.cpp.
 #include "line_marks.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -29,4 +30,24 @@ namespace kestrow::avx512 {
 using Bytes = char __attribute__((vector_size(64)));
 #include "line_marks_kernel.hpp"
 } // namespace kestrow::avx512
+
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#define KESTROW_WIDTH_TARGET
+#define KESTROW_GATHER_BITS(bytes) gatherBits(bytes)
+namespace kestrow::neon {
+using Bytes = char __attribute__((vector_size(16)));
+// NEON has no instruction for it: each byte keeps its own bit, and each half is added up.
+inline std::uint16_t gatherBits(decltype(Bytes{} == 0) bytes)
+{
+    const uint8x16_t bits = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t kept = vandq_u8(reinterpret_cast<uint8x16_t>(bytes), bits);
+    return static_cast<std::uint16_t>(vaddv_u8(vget_low_u8(kept)) | vaddv_u8(vget_high_u8(kept)) << 8);
+}
+#include "line_marks_kernel.hpp"
+} // namespace kestrow::neon
 #endif

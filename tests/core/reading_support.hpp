@@ -59,7 +59,7 @@ struct MemoryLog {
 inline std::vector<MarkingWay> markingWaysHere()
 {
     std::vector<MarkingWay> ways;
-    for (MarkingWay way : {MarkingWay::plain, MarkingWay::sse2, MarkingWay::avx2, MarkingWay::avx512})
+    for (MarkingWay way : {MarkingWay::plain, MarkingWay::sse2, MarkingWay::avx2, MarkingWay::avx512, MarkingWay::neon})
         if (canMarkWith(way))
             ways.push_back(way);
     return ways;
@@ -76,6 +76,8 @@ inline const char* nameOf(MarkingWay way)
         return "AVX2";
     case MarkingWay::avx512:
         return "AVX-512";
+    case MarkingWay::neon:
+        return "NEON";
     }
     return "?";
 }
