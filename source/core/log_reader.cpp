@@ -98,7 +98,7 @@ void refill(LogReader& log, const PieceColumns& wantedColumns)
         columns = PieceColumns{};
     const std::uint64_t fill = log.fills++;
     ReadAhead* const ahead = log.storage.ahead.get();
-    char* const place = log.places[fill % (ahead ? placesAhead : ownPlaces)];
+    char* const place = log.places[static_cast<std::size_t>(fill % (ahead ? placesAhead : ownPlaces))];
     const std::size_t got = ahead ? takeFill(*ahead, fill)
                                   : log.source.read(log.source.context, place, log.placeSize);
     const std::size_t kept =

@@ -50,7 +50,7 @@ template<bool bitInstructions>
     const std::uint64_t passed = ((before * ones | highs) - running) & highs;
     const auto byte = static_cast<unsigned>(((passed >> 7) * ones) >> 56);
     const std::uint64_t countBefore = ((running << 8) >> (8 * byte)) & 0xFF;
-    return 8 * byte + nthBitOfByte[((bits >> (8 * byte)) & 0xFF) * 8 + (before - countBefore)];
+    return 8 * byte + nthBitOfByte[static_cast<std::size_t>(((bits >> (8 * byte)) & 0xFF) * 8 + (before - countBefore))];
 }
 
 // Words of marks, bit i of word w for byte 64 w + i.
