@@ -3,14 +3,18 @@
 # compares its whole output with the one the generator expects, so that every way through
 # the reading is taken on every shape, not only in the benchmark.
 #
-#   check_shapes.sh GENERATOR PROGRAM
+#   check_shapes.sh GENERATOR PROGRAM [EMULATOR...]
+#
+# The emulator, with its arguments, runs both programs where they are built for another
+# processor.
 set -euo pipefail
 generator=$(realpath "$1")
 program=$(realpath "$2")
+emulator=("${@:3}")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-shapes=$("$generator" 2>&1 | sed -n 's/^shapes: //p' || true)
+shapes=$("${emulator[@]}" "$generator" 2>&1 | sed -n 's/^shapes: //p' || true)
 [[ -n $shapes ]] || { echo "the generator names no shapes" >&2; exit 1; }
 
 failed=0
@@ -21,9 +25,9 @@ for shape in $shapes; do
         today=$(LC_ALL=C date '+%d %b')
         rm -rf "$folder"
         mkdir -p "$folder"
-        "$generator" "$folder" 2000000 "$today" "$shape"
+        "${emulator[@]}" "$generator" "$folder" 2000000 "$today" "$shape"
         status=0
-        (cd "$folder" && "$program" </dev/null >shown) || status=$?
+        (cd "$folder" && "${emulator[@]}" "$program" </dev/null >shown) || status=$?
         [[ $(LC_ALL=C date '+%d %b') == "$today" ]] && break
     done
     sed 's/actual time [0-9][0-9]:[0-9][0-9]:[0-9][0-9]/actual time HH:MM:SS/' "$folder/shown" >"$folder/shown-without-time"

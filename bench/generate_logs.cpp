@@ -161,7 +161,7 @@ bool endLine(Writer& writer, Random& random, const Shape& shape, bool& messageKe
         startsPiece = writer.readableCharacters % longestPiece == 0;
         // Now and then a line runs up to the end of its piece, so that the next one starts
         // a piece and is read with its own columns.
-        std::size_t toPieceEnd = longestPiece - (writer.readableCharacters + line.size()) % longestPiece;
+        auto toPieceEnd = static_cast<std::size_t>(longestPiece - (writer.readableCharacters + line.size()) % longestPiece);
         if (toPieceEnd < 100 && random.percent(2500)) {
             line += ' ';
             while (--toPieceEnd > 0)

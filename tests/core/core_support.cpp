@@ -58,10 +58,9 @@ const std::string lineTwoDayAfterTime = " ***\n\n** Squish.Log ************\n* I
                                         "            \t  * Units   : 12\n"
                                         "A";
 
-ScratchFolder::ScratchFolder()
+ScratchFolder::ScratchFolder(const std::filesystem::path& base)
 {
     std::random_device entropy;
-    std::filesystem::path base = std::filesystem::temp_directory_path();
     // create_directory tells whether the folder is new, so two tests never share one.
     do {
         path = base / ("kestrow-test-" + std::to_string(entropy()) + std::to_string(entropy()));

@@ -36,7 +36,7 @@ extern const std::string lineTwoDayAfterTime;
 
 // An empty folder of its own, removed with everything in it when the test ends.
 struct ScratchFolder {
-    ScratchFolder();
+    explicit ScratchFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path());
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a sysop gets: the program, which
 # runs from any folder, and its manual page, which must render without a single warning.
-# Arguments: the cmake program, the build folder, the project version, the source folder.
+# Arguments: the cmake program, the build folder, the project version, the source folder, and
+# where the program is built for another processor the emulator that runs it, with its
+# arguments.
 set -euo pipefail
 cmake_command=$1
 build=$2
 version=$3
 sources=$4
+emulator=("${@:5}")
 
 fail() {
     echo "install check: $*" >&2
@@ -50,7 +53,7 @@ grep -q '^ Permission is hereby granted, free of charge' "$docs/copyright" ||
 folder=$prefix/empty
 mkdir "$folder"
 status=0
-(cd "$folder" && "$program" </dev/null >"$prefix/output") || status=$?
+(cd "$folder" && "${emulator[@]}" "$program" </dev/null >"$prefix/output") || status=$?
 [[ $status -eq 1 ]] || fail "the installed program ended with $status in a folder without logs, not 1"
 grep -q "^Konnte kein XENIA2.LOG fuer mich finden !$" "$prefix/output" ||
     fail "the installed program did not report the missing logs"

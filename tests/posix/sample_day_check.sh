@@ -2,10 +2,12 @@
 # Runs the program on the sample day, stamped as scripts/sample-day stamps it, and compares
 # its screen with the example screen in the README, so the README cannot drift from the
 # program. Only the time of day is masked; the date must be today's.
-# Arguments: the program, the source folder.
+# Arguments: the program, the source folder, and where the program is built for another
+# processor the emulator that runs it, with its arguments.
 set -euo pipefail
 program=$(realpath "$1")
 sources=$2
+emulator=("${@:3}")
 
 fail() {
     echo "sample day check: $*" >&2
@@ -25,7 +27,7 @@ for attempt in 1 2; do
     today=$("$sources/scripts/stamp-sample-day" "$folder")
     status=0
     # No keyboard: the program reads the end of /dev/null as its key and ends at once.
-    (cd "$folder" && "$program" </dev/null >"$folder/output") || status=$?
+    (cd "$folder" && "${emulator[@]}" "$program" </dev/null >"$folder/output") || status=$?
     [[ $(LC_ALL=C date '+%d %b') == "$today" ]] && break
     [[ $attempt -eq 1 ]] || fail "the date changed during both runs"
 done

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+
+#include <iconv.h>
 
 namespace kestrow {
 namespace {
@@ -24,6 +28,32 @@ void writeBusyDay(const ScratchFolder& folder)
     folder.write("XENIA2.LOG", "");
 }
 
+// Under the emulator the C library of the cross compiler has no character set modules (glibc's
+// gconv) to load, so nothing is converted to or from code page 437 there, by the program or by
+// the tests; a board's C library has them. The cases that need it are left out there, and
+// the test says so.
+const char* const noCodePageHere =
+    "the cross C library under the emulator has no character set modules: no text is converted "
+    "to or from code page 437 here";
+
+bool codePageConverterMissingUnderEmulator()
+{
+    if (!testing::runsUnderEmulator())
+        return false;
+    iconv_t converter = ::iconv_open("UTF-8", "CP437");
+    if (converter == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1)))
+        return true;
+    ::iconv_close(converter);
+    return false;
+}
+
+// A case in a UTF-8 locale that types more than ASCII needs the conversion.
+bool needsConversion(const std::string& locale, const std::string& typed)
+{
+    return locale != "C" &&
+           std::any_of(typed.begin(), typed.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // The terminal turns each line feed the program writes into CR LF.
 const std::string reportEnd = "            \t  * Units   : 0\r\n";
 
@@ -36,7 +66,10 @@ TEST(Terminal, ReportStartsAtTheTopOfAClearedScreenInTheTerminalsEncoding)
         std::string sharpS; // how the program's byte 0xE1 reaches the terminal
     };
     const std::vector<Case> cases = {{"C.UTF-8", "\xC3\x9F"}, {"C", "\xE1"}};
+    const bool noConverter = codePageConverterMissingUnderEmulator();
     for (const Case& c : cases) {
+        if (noConverter && c.locale != "C")
+            continue;
         TerminalScript script;
         script.locale = c.locale;
         script.typedAtKeyWait = "A";
@@ -49,6 +82,8 @@ TEST(Terminal, ReportStartsAtTheTopOfAClearedScreenInTheTerminalsEncoding)
         EXPECT_TRUE(run.screen.ends_with(reportEnd + "A")) << c.locale << run.screen;
         EXPECT_EQ(run.exitStatus, 65) << c.locale;
     }
+    if (noConverter)
+        GTEST_SKIP() << "the case in C.UTF-8 left out: " << noCodePageHere;
 }
 
 TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
@@ -89,7 +124,13 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         {"C", "\x84", 132, "\x84"},
         {"C", "\x1b[B", 0, ""},
     };
+    const bool noConverter = codePageConverterMissingUnderEmulator();
+    std::size_t leftOut = 0;
     for (const Case& c : cases) {
+        if (noConverter && needsConversion(c.locale, c.typed)) {
+            ++leftOut;
+            continue;
+        }
         TerminalScript script;
         script.locale = c.locale;
         script.typedAtKeyWait = c.typed;
@@ -100,6 +141,8 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         EXPECT_EQ(run.unreadInput, "") << c.typed;
         EXPECT_TRUE(run.settingsKept) << c.typed;
     }
+    if (leftOut > 0)
+        GTEST_SKIP() << leftOut << " cases typed in UTF-8 left out: " << noCodePageHere;
 }
 
 TEST(Terminal, KeyTypedWhileTheLogsWereReadIsTheOneTaken)
@@ -160,6 +203,8 @@ TEST(Terminal, NothingToReportLeavesTheTerminalAlone)
 
 TEST(CodePage437, EveryCharacterGoesToUtf8AndBack)
 {
+    if (codePageConverterMissingUnderEmulator())
+        GTEST_SKIP() << noCodePageHere;
     for (int code = 1; code < 256; ++code) {
         char byte = static_cast<char>(code);
         std::string utf8 = cp437ToUtf8(std::string_view(&byte, 1));

@@ -74,15 +74,49 @@ namespace {
 constexpr int cannotDropRoot = 122;
 constexpr unsigned hangGuardSeconds = 120;
 
+#ifdef KESTROW_EMULATOR
+constexpr bool emulated = true;
+#else
+constexpr bool emulated = false;
+#endif
+
+// The arguments the program is started with: its name alone, or where it is built for another
+// processor those of the emulator that runs it under the same name (qemu-user follows no exec
+// into a program of the processor it emulates).
+std::vector<std::string> programArguments([[maybe_unused]] const std::string& programPath)
+{
+#ifdef KESTROW_EMULATOR
+    std::vector<std::string> arguments = {KESTROW_EMULATOR};
+    arguments.insert(arguments.end(), {"-0", "kestrow", programPath});
+    return arguments;
+#else
+    return {"kestrow"};
+#endif
+}
+
+std::vector<char*> argumentPointers(std::vector<std::string>& arguments)
+{
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
+
+bool runsUnderEmulator() { return emulated; }
 
 ProgramRun launch(const std::filesystem::path& folder, const Launch& how)
 {
     // Executed through a descriptor, so that an unprivileged child needs no search
-    // right on the folders above the build tree.
-    int program = ::open(KESTROW_PROGRAM, O_RDONLY | O_CLOEXEC);
+    // right on the folders above the build tree; an emulator opens it by the descriptor's
+    // name, so there it stays open across the exec.
+    int program = ::open(KESTROW_PROGRAM, emulated ? O_RDONLY : O_RDONLY | O_CLOEXEC);
     if (program < 0)
         throw std::runtime_error("cannot open the program");
+    std::vector<std::string> argumentTexts = programArguments("/proc/self/fd/" + std::to_string(program));
+    std::vector<char*> arguments = argumentPointers(argumentTexts);
     int collected[2] = {-1, -1};
     if (how.collectOutput && ::pipe2(collected, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -115,8 +149,10 @@ ProgramRun launch(const std::filesystem::path& folder, const Launch& how)
             if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
                 ::_exit(cannotDropRoot);
         }
-        char* arguments[] = {const_cast<char*>("kestrow"), nullptr};
-        ::fexecve(program, arguments, environ);
+        if constexpr (emulated)
+            ::execve(arguments[0], arguments.data(), environ);
+        else
+            ::fexecve(program, arguments.data(), environ);
         ::_exit(121);
     }
     ::close(program);
@@ -213,8 +249,8 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
     for (std::string& variable : environment)
         environmentPointers.push_back(variable.data());
     environmentPointers.push_back(nullptr);
-    std::string programName = "kestrow";
-    std::array<char*, 2> arguments{programName.data(), nullptr};
+    std::vector<std::string> argumentTexts = programArguments(KESTROW_PROGRAM);
+    std::vector<char*> arguments = argumentPointers(argumentTexts);
 
     writeTyped(master, script.typedAhead);
     if (script.nonBlocking)
@@ -230,7 +266,7 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
             std::signal(signalNumber, SIG_DFL);
         if (::chdir(folder.c_str()) != 0 || ::login_tty(slave) != 0)
             ::_exit(120);
-        ::execve(KESTROW_PROGRAM, arguments.data(), environmentPointers.data());
+        ::execve(emulated ? arguments[0] : KESTROW_PROGRAM, arguments.data(), environmentPointers.data());
         ::_exit(121);
     }
     if (child < 0)

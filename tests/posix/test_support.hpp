@@ -44,6 +44,9 @@ struct ProgramRun {
     bool rootRightsKept = false; // the test could not drop root rights here
 };
 
+// Whether the program and the tests run under an emulator (a cross build's tests).
+bool runsUnderEmulator();
+
 // Runs the built program in a folder; a program that hangs is killed and the test fails.
 ProgramRun launch(const std::filesystem::path& folder, const Launch& how);
 
