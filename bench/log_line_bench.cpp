@@ -75,7 +75,7 @@ void readLinesOfDay(benchmark::State& state)
     benchmark::DoNotOptimize(taken);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mailerLog().size()));
 }
-BENCHMARK(readLinesOfDay)->DenseRange(0, 4);
+BENCHMARK(readLinesOfDay)->DenseRange(0, 5);
 
 } // namespace
 

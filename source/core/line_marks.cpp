@@ -1,8 +1,13 @@
 #include "line_marks.hpp"
 
+#include <bit>
 #include <cstring>
 
 namespace kestrow {
+
+namespace words {
+BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KESTROW_X86_VECTORS 1
@@ -129,6 +134,9 @@ BlockSummary markBlock(MarkingWay way, const char* data, std::size_t size, std::
         summary = neon::markBlock(data, size, dayDigits, marks);
         break;
 #endif
+    case MarkingWay::words:
+        summary = words::markBlock(data, size, dayDigits, marks);
+        break;
     default:
         return markPlainly(data, size, dayDigits, marks);
     }
@@ -154,6 +162,8 @@ bool canMarkWith(MarkingWay way)
     case MarkingWay::neon:
         return true; // every 64-bit ARM processor has it
 #endif
+    case MarkingWay::words:
+        return std::endian::native == std::endian::little;
     default:
         return false;
     }
@@ -161,7 +171,7 @@ bool canMarkWith(MarkingWay way)
 
 MarkingWay fastestMarking()
 {
-    for (MarkingWay way : {MarkingWay::avx512, MarkingWay::avx2, MarkingWay::sse2, MarkingWay::neon})
+    for (MarkingWay way : {MarkingWay::avx512, MarkingWay::avx2, MarkingWay::sse2, MarkingWay::neon, MarkingWay::words})
         if (canMarkWith(way))
             return way;
     return MarkingWay::plain;

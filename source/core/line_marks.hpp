@@ -27,9 +27,9 @@ struct BlockSummary {
     std::size_t wordsWithVisits = 0;  // words with a line start to visit, before those near strays
 };
 
-// One pass over a block, as wide as the processor allows, or the plain loop every other way
-// is held against.
-enum class MarkingWay { plain, sse2, avx2, avx512, neon };
+// One pass over a block, as wide as the processor allows (64-bit words where it has no vector
+// way here), or the plain loop every other way is held against.
+enum class MarkingWay { plain, sse2, avx2, avx512, neon, words };
 
 // Marks bytes [0, size) of `data`. The byte before `data` and 128 bytes past `size` must be
 // readable, the latter zero. Bits past `size` may be set.

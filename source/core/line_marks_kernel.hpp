@@ -1,11 +1,9 @@
 // The marking pass, written once over a vector of bytes; no include guard, as it is meant to
-// be included once per vector width, inside a namespace of that width's own, where `Bytes` (a
-// GCC vector of chars) is defined. Two macros, undefined at the end, come with it:
-// KESTROW_WIDTH_TARGET, the processor target the width needs, and KESTROW_GATHER_BITS, the
-// instruction that sets bit i where byte i of a compare's result is set. The includer includes
-// line_marks.hpp, <cstring> and <type_traits> first.
-
-using ByteMask = decltype(Bytes{} == 0);
+// be included once per width, inside a namespace of that width's own, where `Bytes` (several
+// bytes at once), `ByteMask` (where some of them are set) and `equalBytes` (where bytes equal a
+// character) are defined. Two macros, undefined at the end, come with it: KESTROW_WIDTH_TARGET,
+// the processor target the width needs, and KESTROW_GATHER_BITS, which sets bit i where byte i
+// of a ByteMask is set. The includer includes line_marks.hpp, <cstring> and <type_traits> first.
 
 KESTROW_WIDTH_TARGET inline std::uint64_t maskOf(ByteMask bytes)
 {
@@ -37,15 +35,16 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* const first = data + word * 64;
         std::uint64_t lineFeeds = 0, carriageReturns = 0, dayDigitsAfter = 0;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (std::size_t part = 0; part < 64 / bytesPerVector; ++part) {
             const char* const at = first + part * bytesPerVector;
             const Bytes bytes = loadBytes(at);
             const std::size_t shift = part * bytesPerVector;
-            lineFeeds |= maskOf(bytes == '\n') << shift;
-            carriageReturns |= maskOf(bytes == '\r') << shift;
-            anyEndOfFile |= bytes == 26;
-            dayDigitsAfter |= maskOf((loadBytes(at + 2) == dayDigits[0]) & (loadBytes(at + 3) == dayDigits[1])) << shift;
+            lineFeeds |= maskOf(equalBytes(bytes, '\n')) << shift;
+            carriageReturns |= maskOf(equalBytes(bytes, '\r')) << shift;
+            anyEndOfFile |= equalBytes(bytes, 26);
+            dayDigitsAfter |= maskOf(equalBytes(loadBytes(at + 2), dayDigits[0]) & equalBytes(loadBytes(at + 3), dayDigits[1]))
+                              << shift;
         }
         const std::uint64_t starts = (lineFeeds << 1 | lineFeedBefore) & dayDigitsAfter;
         marks.lineFeeds[word] = lineFeeds;

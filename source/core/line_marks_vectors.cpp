@@ -14,6 +14,7 @@
 #define KESTROW_GATHER_BITS(bytes) _mm_movemask_epi8(reinterpret_cast<__m128i>(bytes))
 namespace kestrow::sse2 {
 using Bytes = char __attribute__((vector_size(16)));
+#include "line_marks_vector_ops.hpp"
 #include "line_marks_kernel.hpp"
 } // namespace kestrow::sse2
 
@@ -21,6 +22,7 @@ using Bytes = char __attribute__((vector_size(16)));
 #define KESTROW_GATHER_BITS(bytes) _mm256_movemask_epi8(reinterpret_cast<__m256i>(bytes))
 namespace kestrow::avx2 {
 using Bytes = char __attribute__((vector_size(32)));
+#include "line_marks_vector_ops.hpp"
 #include "line_marks_kernel.hpp"
 } // namespace kestrow::avx2
 
@@ -28,6 +30,7 @@ using Bytes = char __attribute__((vector_size(32)));
 #define KESTROW_GATHER_BITS(bytes) _mm512_movepi8_mask(reinterpret_cast<__m512i>(bytes))
 namespace kestrow::avx512 {
 using Bytes = char __attribute__((vector_size(64)));
+#include "line_marks_vector_ops.hpp"
 #include "line_marks_kernel.hpp"
 } // namespace kestrow::avx512
 
@@ -41,8 +44,9 @@ using Bytes = char __attribute__((vector_size(64)));
 #define KESTROW_GATHER_BITS(bytes) gatherBits(bytes)
 namespace kestrow::neon {
 using Bytes = char __attribute__((vector_size(16)));
+#include "line_marks_vector_ops.hpp"
 // NEON has no instruction for it: each byte keeps its own bit, and each half is added up.
-inline std::uint16_t gatherBits(decltype(Bytes{} == 0) bytes)
+inline std::uint16_t gatherBits(ByteMask bytes)
 {
     const uint8x16_t bits = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
     const uint8x16_t kept = vandq_u8(reinterpret_cast<uint8x16_t>(bytes), bits);

@@ -59,7 +59,8 @@ struct MemoryLog {
 inline std::vector<MarkingWay> markingWaysHere()
 {
     std::vector<MarkingWay> ways;
-    for (MarkingWay way : {MarkingWay::plain, MarkingWay::sse2, MarkingWay::avx2, MarkingWay::avx512, MarkingWay::neon})
+    for (MarkingWay way : {MarkingWay::plain, MarkingWay::sse2, MarkingWay::avx2, MarkingWay::avx512, MarkingWay::neon,
+                           MarkingWay::words})
         if (canMarkWith(way))
             ways.push_back(way);
     return ways;
@@ -78,6 +79,8 @@ inline const char* nameOf(MarkingWay way)
         return "AVX-512";
     case MarkingWay::neon:
         return "NEON";
+    case MarkingWay::words:
+        return "64-bit words";
     }
     return "?";
 }

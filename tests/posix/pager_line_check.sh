@@ -3,10 +3,12 @@
 # `cat` for `less` (nobody is there to page), on the sample day and in a folder without logs,
 # and checks that it gives the program's text in UTF-8 with no escape sequence left. The
 # manual page must give the same line.
-# Arguments: the program, the source folder.
+# Arguments: the program, the source folder, and where the program is built for another
+# processor the emulator that runs it, with its arguments.
 set -euo pipefail
 program=$(realpath "$1")
 sources=$2
+emulator=("${@:3}")
 
 fail() {
     echo "pager line check: $*" >&2
@@ -25,7 +27,12 @@ without_pager="${line% | less} | cat"
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 mkdir "$folder/logs" "$folder/bin"
-ln -s "$program" "$folder/bin/kestrow"
+if ((${#emulator[@]})); then
+    printf '#!/bin/sh\nexec %s "$@"\n' "$(printf '%q ' "${emulator[@]}" "$program")" >"$folder/bin/kestrow"
+    chmod +x "$folder/bin/kestrow"
+else
+    ln -s "$program" "$folder/bin/kestrow"
+fi
 
 # Runs the line in the logs folder with this build's program as `kestrow`, standard input
 # closed to a terminal as well, since the line itself gives the program /dev/null.
