@@ -31,16 +31,17 @@ std::size_t readFromLogFile(void* context, char* into, std::size_t space)
 
 std::uint64_t bitsFrom(std::size_t position) { return ~std::uint64_t{0} << (position % 64); }
 
-// Without the processor's own instruction std::popcount is a call into the compiler's library.
+// Where the processor has no bit counting instruction the compiler makes std::popcount a call
+// into its library; this is as quick, and inline.
 inline unsigned countBits(std::uint64_t bits)
 {
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(__POPCNT__)
+#if defined(__POPCNT__) || defined(__aarch64__)
+    return static_cast<unsigned>(std::popcount(bits));
+#else
     bits -= (bits >> 1) & 0x5555555555555555u;
     bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
     bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
     return static_cast<unsigned>((bits * 0x0101010101010101u) >> 56);
-#else
-    return static_cast<unsigned>(std::popcount(bits));
 #endif
 }
 
