@@ -244,29 +244,41 @@ std::size_t takeLines(ReadingState& r, std::size_t at)
     const auto day = wordAt<std::uint64_t>(dayColumns), dayBytes = wordAt<std::uint64_t>(dayMask);
     const auto tag = wordAt<std::uint32_t>(r.rule.tag.data());
     const bool* const messageStarts = r.rule.messageStarts.data();
+    // Held apart from r: a store into the block could change r, as far as the compiler knows.
+    char* const block = r.block;
+    std::string_view* const batch = r.batch.data();
+    std::size_t count = r.batchCount;
+    const std::uint32_t* const lineFeeds = r.listedLineFeeds.data();
     const std::size_t words = (r.end + 63) / 64;
-    for (std::size_t word = at / 64; word < words;) {
-        const std::size_t lastWord = std::min(word + listedWords, words);
-        const std::size_t listed = listLineFeeds(r, at, lastWord, r.listedLineFeeds.data());
-        for (std::size_t i = 0; i < listed; ++i) {
-            const std::size_t lineFeed = r.listedLineFeeds[i];
-            const char* const start = r.block + at;
-            const std::size_t carriageReturn = (lineFeed > at) & (r.block[lineFeed - 1] == '\r');
+    for (std::size_t from = at; from / 64 < words;) {
+        const std::size_t lastWord = std::min(from / 64 + listedWords, words);
+        const std::size_t listed = listLineFeeds(r, from, lastWord, r.listedLineFeeds.data());
+        // Each line adds one view at most: as many as the batch has room for.
+        const std::size_t taken = std::min(listed, batchCapacity - count);
+        for (std::size_t i = 0; i < taken; ++i) {
+            const std::size_t lineFeed = lineFeeds[i];
+            const char* const start = block + at;
+            const std::size_t carriageReturn = (lineFeed > at) & (block[lineFeed - 1] == '\r');
             const std::size_t length = lineFeed + 1 - at - carriageReturn;
-            if (length > longestPiece || r.batchCount == batchCapacity)
+            if (length > longestPiece) {
+                r.batchCount = count;
                 return at;
+            }
             // Ands, not jumps: whether a line shows the rule is no guess left to the processor.
             const std::size_t shows = std::size_t{length >= shortestRuledLine} &
                                       std::size_t{((wordAt<std::uint64_t>(start) ^ day) & dayBytes) == 0} &
                                       std::size_t{wordAt<std::uint32_t>(start + LogColumns::tag) == tag} &
                                       std::size_t{messageStarts[static_cast<unsigned char>(start[LogColumns::message])]};
-            r.block[lineFeed - carriageReturn] = '\n';
-            r.batch[r.batchCount] = {start, length};
-            r.batchCount += shows;
+            block[lineFeed - carriageReturn] = '\n';
+            batch[count] = {start, length};
+            count += shows;
             at = lineFeed + 1;
         }
-        word = lastWord;
+        if (taken < listed)
+            break;
+        from = lastWord * 64;
     }
+    r.batchCount = count;
     return at;
 }
 

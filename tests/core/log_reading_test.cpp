@@ -86,6 +86,11 @@ std::vector<std::string> awkwardLogs()
     for (int n = 0; n < 3000; ++n)
         many += n % 97 == 0 ? call : line(n % 2 ? "04 Jan" : "05 Jun", "Error");
     all.push_back(many);
+    // Every line of the day, more than a batch holds, a line longer than a piece now and then.
+    std::string day;
+    for (int n = 0; n < 3000; ++n)
+        day += n % 700 == 699 ? line("05 Jan", std::string(300, 'E')) : call;
+    all.push_back(day);
     return all;
 }
 
