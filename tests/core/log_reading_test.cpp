@@ -234,17 +234,16 @@ TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
 
 TEST(MarkBlock, ThePlainLoopMarksWhatTheReadingNeeds)
 {
-    //                    0         1          2         3
-    //                    0123456789012345678 9012345678901 23
-    const std::string bytes = "+ 05 Jan\n+ 04 Jan\n+\r05 Jan\r\n+ 15 Jan\n\x1a\n";
+    // Line feeds at 8, 17, 28, 37 and 39; carriage returns at 19 and 27; Ctrl-Z at 38.
+    const std::string bytes = "+ 05 Jan\n+ 04 Jan\n+\r 05 Jan\r\n+ 15 Jan\n\x1a\n";
     const MarkedBlock marked = markWith(MarkingWay::plain, bytes);
     auto bit = [](unsigned position) { return std::uint64_t{1} << position; };
-    EXPECT_EQ(marked.lineFeeds[0], bit(8) | bit(17) | bit(27) | bit(36) | bit(38));
-    EXPECT_EQ(marked.carriageReturns[0], bit(19) | bit(26));
-    // The block's first byte (after the line feed before it); the line whose day digits hide
-    // behind a stray carriage return; not the line of the 15th.
+    EXPECT_EQ(marked.lineFeeds[0], bit(8) | bit(17) | bit(28) | bit(37) | bit(39));
+    EXPECT_EQ(marked.carriageReturns[0], bit(19) | bit(27));
+    // The block's first byte (after the line feed before it), and the line whose day digits a
+    // stray carriage return moves; not the line of the 4th, nor that of the 15th.
     EXPECT_EQ(marked.visits[0], bit(0) | bit(18));
-    EXPECT_EQ(marked.summary.textEnd, 37u);
+    EXPECT_EQ(marked.summary.textEnd, 38u);
     EXPECT_TRUE(marked.summary.strayCarriageReturn);
     // A line that runs through three whole words may be longer than a piece: its start is
     // visited, whatever it shows; one that runs through two is not.
