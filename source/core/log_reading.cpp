@@ -45,31 +45,38 @@ inline unsigned countBits(std::uint64_t bits)
 #endif
 }
 
-constexpr std::array<std::uint8_t, 256> bitCounts = [] {
-    std::array<std::uint8_t, 256> counts{};
-    for (std::size_t byte = 0; byte < counts.size(); ++byte)
-        counts[byte] = static_cast<std::uint8_t>(std::popcount(byte));
-    return counts;
+// Bit n of byte b (n from 0) at [8 b + n]: where it stands in the byte.
+constexpr std::array<std::uint8_t, 256 * 8> nthBitOfByte = [] {
+    std::array<std::uint8_t, 256 * 8> table{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned bit = 0, n = 0; bit < 8; ++bit)
+            if ((byte >> bit) & 1)
+                table[byte * 8 + n++] = static_cast<std::uint8_t>(bit);
+    return table;
 }();
 
-// Where the n-th set bit of `bits` (n from 1) stands; `bits` holds at least n.
+// Where the n-th set bit of `bits` (n from 1) stands; `bits` holds at least n. Without a
+// jump: the bytes' running counts side by side in one word pick the byte, a table the bit.
 unsigned nthSetBit(std::uint64_t bits, unsigned n)
 {
-    unsigned skipped = 0;
-    while (n > bitCounts[bits & 0xFF]) {
-        n -= bitCounts[bits & 0xFF];
-        bits >>= 8;
-        skipped += 8;
-    }
-    for (; n > 1; --n)
-        bits &= bits - 1;
-    return skipped + static_cast<unsigned>(std::countr_zero(bits));
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    std::uint64_t counts = bits - ((bits >> 1) & 0x5555555555555555u);
+    counts = (counts & 0x3333333333333333u) + ((counts >> 2) & 0x3333333333333333u);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    const std::uint64_t running = counts * ones; // byte i: the set bits of bytes 0 to i, at most 64
+    const std::uint64_t before = n - 1;
+    // The high bit of each byte whose running count is at most `before`: no byte borrows.
+    const std::uint64_t passed = ((before * ones | highs) - running) & highs;
+    const auto byte = static_cast<unsigned>(((passed >> 7) * ones) >> 56);
+    const auto countBefore = static_cast<unsigned>(((running << 8) >> (8 * byte)) & 0xFF);
+    return 8 * byte + nthBitOfByte[((bits >> (8 * byte)) & 0xFF) * 8 + (n - 1 - countBefore)];
 }
 
 struct Piece {
     std::size_t rawEnd = 0; // one past its last byte in the block
     std::size_t length = 0; // its characters: its bytes less its carriage returns
     bool complete = false;  // it ends with its line feed, or is a whole piece long
+    bool endsLine = false;  // its last character is a line feed
 };
 
 // Whether bytes [start, start + longestPiece) lie in the text and hold neither a line feed
@@ -91,29 +98,23 @@ bool isWholePlainPiece(const ReadingState& r, std::size_t start)
 Piece findPiece(const ReadingState& r, std::size_t start)
 {
     if (isWholePlainPiece(r, start))
-        return {start + longestPiece, longestPiece, true};
+        return {start + longestPiece, longestPiece, true, false};
     Piece piece;
     std::uint64_t inPiece = bitsFrom(start);
     for (std::size_t word = start / 64; word * 64 < r.end; ++word, inPiece = ~std::uint64_t{0}) {
         if (r.end - word * 64 < 64)
             inPiece &= ~bitsFrom(r.end);
         const std::uint64_t lineFeeds = r.lineFeeds[word] & inPiece;
-        std::uint64_t span = inPiece;
-        if (lineFeeds != 0)
-            span &= lineFeeds ^ (lineFeeds - 1); // up to the first line feed
-        const std::uint64_t carriageReturns = span & r.carriageReturns[word];
-        const std::uint64_t characters = span & ~carriageReturns;
-        // The span is one run of bits; most hold no carriage return, or the one before a line feed.
-        std::size_t count = 64 - static_cast<std::size_t>(std::countl_zero(span) + std::countr_zero(span));
-        if (carriageReturns != 0)
-            count -= (carriageReturns & (carriageReturns - 1)) == 0 ? 1 : countBits(carriageReturns);
+        // Up to the first line feed (all of it where there is none), its carriage returns left out.
+        const std::uint64_t characters = inPiece & (lineFeeds ^ (lineFeeds - 1)) & ~r.carriageReturns[word];
+        const std::size_t count = countBits(characters);
         if (piece.length + count >= longestPiece) {
             const unsigned last = nthSetBit(characters, static_cast<unsigned>(longestPiece - piece.length));
-            return {word * 64 + last + 1, longestPiece, true};
+            return {word * 64 + last + 1, longestPiece, true, ((lineFeeds >> last) & 1) != 0};
         }
         piece.length += count;
         if (lineFeeds != 0)
-            return {word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds)) + 1, piece.length, true};
+            return {word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds)) + 1, piece.length, true, true};
     }
     piece.rawEnd = r.end;
     return piece;
@@ -164,7 +165,7 @@ std::size_t takePiece(ReadingState& r, std::size_t start, bool& endsLine)
     const Piece piece = findPiece(r, start);
     if (!piece.complete && !r.sourceEnded)
         return noPiece;
-    endsLine = piece.complete && r.block[piece.rawEnd - 1] == '\n';
+    endsLine = piece.endsLine;
     if (piece.length >= shortestRuledLine && showsDay(r, start)) {
         std::string_view text = textOf(r, start, piece);
         if (showsRule(text, r.rule))
