@@ -60,14 +60,14 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
         marks.carriageReturns[word] = carriageReturns;
         marks.lineStartsToVisit[word] = starts;
     }
-    // The lines that hold three whole words.
+    // The lines longer than a piece, or that run on to the block's end through three whole words.
     for (std::size_t start = 0; start < words * 64;) {
         std::size_t lineFeed = start;
         while (lineFeed < words * 64 && data[lineFeed] != '\n')
             ++lineFeed;
-        const std::size_t firstWholeWord = (start + 63) / 64;
-        const std::size_t wordsAfter = lineFeed / 64; // the words before the line feed's
-        if (wordsAfter >= firstWholeWord + 3)
+        const bool runsOn = lineFeed == words * 64;
+        const bool threeWholeWords = lineFeed / 64 >= (start + 63) / 64 + 3;
+        if (threeWholeWords && (runsOn || lineFeed - start > longestPiece))
             marks.lineStartsToVisit[start / 64] |= std::uint64_t{1} << (start % 64);
         start = lineFeed + 1;
     }
@@ -81,33 +81,24 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
 void addLineStartsNearStrays(const char* data, std::size_t size, LineMarks marks)
 {
     const std::size_t words = (size + 63) / 64;
-    auto straysIn = [&](std::size_t word) -> std::uint64_t {
-        if (word >= words)
-            return 0;
-        const std::uint64_t nextLineFeeds = word + 1 < words ? marks.lineFeeds[word + 1] : 0;
-        return marks.carriageReturns[word] & ~((marks.lineFeeds[word] >> 1) | (nextLineFeeds << 63));
-    };
-    // The strays of the word after the last one looked at, kept for the next word.
-    std::size_t keptWord = 0;
-    std::uint64_t kept = straysIn(0);
     for (std::size_t word = 0; word < words; ++word) {
-        const std::uint64_t lineFeedBefore = word == 0 ? (data[-1] == '\n' ? 1 : 0) : marks.lineFeeds[word - 1] >> 63;
+        const std::uint64_t nextLineFeeds = word + 1 < words ? marks.lineFeeds[word + 1] : 0;
+        marks.strays[word] = marks.carriageReturns[word] & ~((marks.lineFeeds[word] >> 1) | (nextLineFeeds << 63));
+    }
+    marks.strays[words] = 0;
+    std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
+    for (std::size_t word = 0; word < words; ++word) {
         const std::uint64_t starts = marks.lineFeeds[word] << 1 | lineFeedBefore;
-        if (starts == 0)
-            continue;
-        const std::uint64_t strays = keptWord == word ? kept : straysIn(word);
-        const std::uint64_t nextStrays = straysIn(word + 1);
-        keptWord = word + 1;
-        kept = nextStrays;
-        if ((strays | nextStrays) != 0) {
-            // Bit i: a stray among bytes i to i + 7, in steps of 2, 4 and 8 bytes.
-            const std::uint64_t two = strays | strays >> 1 | nextStrays << 63;
-            const std::uint64_t twoNext = nextStrays | nextStrays >> 1;
-            const std::uint64_t four = two | two >> 2 | twoNext << 62;
-            const std::uint64_t fourNext = twoNext | twoNext >> 2;
-            const std::uint64_t eight = four | four >> 4 | fourNext << 60;
-            marks.lineStartsToVisit[word] |= starts & eight;
-        }
+        lineFeedBefore = marks.lineFeeds[word] >> 63;
+        const std::uint64_t strays = marks.strays[word], nextStrays = marks.strays[word + 1];
+        // Bit i: a stray among bytes i to i + 7, in steps of 2, 4 and 8 bytes; no jump, as
+        // where strays stand they stand in most words.
+        const std::uint64_t two = strays | strays >> 1 | nextStrays << 63;
+        const std::uint64_t twoNext = nextStrays | nextStrays >> 1;
+        const std::uint64_t four = two | two >> 2 | twoNext << 62;
+        const std::uint64_t fourNext = twoNext | twoNext >> 2;
+        const std::uint64_t eight = four | four >> 4 | fourNext << 60;
+        marks.lineStartsToVisit[word] |= starts & eight;
     }
 }
 

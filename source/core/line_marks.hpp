@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log_fields.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +17,13 @@ struct LineMarks {
     // are not the day's. Line starts (bytes after a line feed) whose day digits, two and three
     // bytes on, are the day's; those with a stray carriage return (one not followed by a
     // line feed) among their first eight bytes; and the start (the block's first byte, or one
-    // after a line feed) of a line that runs through three whole words, as a line longer than
-    // a piece does.
+    // after a line feed) of a line whose line feed stands more than a piece's length after it,
+    // or that runs on to the block's end through three whole words (a line that long always
+    // runs through three).
     std::uint64_t* lineStartsToVisit = nullptr;
+    // Room the marking uses for the carriage returns not followed by a line feed: one word
+    // more than the others.
+    std::uint64_t* strays = nullptr;
 };
 
 // What the reading needs to know of a block as a whole.
@@ -32,7 +38,8 @@ struct BlockSummary {
 enum class MarkingWay { plain, sse2, avx2, avx512, neon, words };
 
 // Marks bytes [0, size) of `data`. The byte before `data` and 128 bytes past `size` must be
-// readable, the latter zero. Bits past `size` may be set.
+// readable, the latter zero. Bits past `size` may be set, and the words of marks past the
+// block's last are not touched.
 BlockSummary markBlock(MarkingWay way, const char* data, std::size_t size, std::array<char, 2> dayDigits,
                        LineMarks marks);
 

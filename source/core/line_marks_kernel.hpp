@@ -14,6 +14,17 @@ KESTROW_WIDTH_TARGET inline std::uint64_t maskOf(ByteMask bytes)
 constexpr std::size_t bytesPerVector = sizeof(Bytes);
 static_assert(64 % bytesPerVector == 0);
 
+// A line that ran through `run` words without a line feed, before word `word`, up to `lineFeed`
+// (or beyond the block): its start is to be visited when it is longer than a piece.
+KESTROW_WIDTH_TARGET inline void markLongLine(LineMarks marks, std::size_t word, std::size_t run, std::size_t lineFeed)
+{
+    // The line began after the last line feed of the word before the run, or at the block's start.
+    const std::uint64_t before = word > run ? marks.lineFeeds[word - run - 1] : 0;
+    const std::size_t lineStart = before == 0 ? 0 : (word - run) * 64 - static_cast<std::size_t>(__builtin_clzll(before));
+    if (lineFeed - lineStart > longestPiece)
+        marks.lineStartsToVisit[lineStart / 64] |= std::uint64_t{1} << (lineStart % 64);
+}
+
 KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
 {
     Bytes bytes;
@@ -22,7 +33,7 @@ KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
 }
 
 // Line feeds, carriage returns, the line starts showing the day digits and those of lines
-// that run through three whole words; whether a Ctrl-Z stands anywhere, and whether a
+// longer than a piece; whether a Ctrl-Z stands anywhere, and whether a
 // carriage return stands without a line feed after it (a stray). The vectors find the bytes;
 // what follows from where they stand is worked out a word of marks at a time.
 KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
@@ -31,7 +42,8 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
     ByteMask anyEndOfFile{};
     std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
     std::uint64_t lastLineFeeds = 0, lastCarriageReturns = 0, strays = 0;
-    unsigned wordsWithoutLineFeed = 0;
+    std::size_t wordsWithoutLineFeed = 0;
+    constexpr std::size_t noLineFeed = ~std::size_t{0};
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* const first = data + word * 64;
         std::uint64_t lineFeeds = 0, carriageReturns = 0, dayDigitsAfter = 0;
@@ -56,14 +68,16 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
         lastLineFeeds = lineFeeds;
         lastCarriageReturns = carriageReturns;
         lineFeedBefore = lineFeeds >> 63;
-        wordsWithoutLineFeed = lineFeeds == 0 ? wordsWithoutLineFeed + 1 : 0;
-        if (wordsWithoutLineFeed == 3) {
-            // The line began after the last line feed of the word before these, or at the block's start.
-            const std::uint64_t before = word >= 3 ? marks.lineFeeds[word - 3] : 0;
-            const std::size_t lineStart = before == 0 ? 0 : (word - 3) * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(before));
-            marks.lineStartsToVisit[lineStart / 64] |= std::uint64_t{1} << (lineStart % 64);
+        if (lineFeeds == 0) {
+            ++wordsWithoutLineFeed;
+        } else {
+            if (wordsWithoutLineFeed >= 3)
+                markLongLine(marks, word, wordsWithoutLineFeed, word * 64 + static_cast<std::size_t>(__builtin_ctzll(lineFeeds)));
+            wordsWithoutLineFeed = 0;
         }
     }
+    if (wordsWithoutLineFeed >= 3)
+        markLongLine(marks, (size + 63) / 64, wordsWithoutLineFeed, noLineFeed);
     strays |= lastCarriageReturns & ~(lastLineFeeds >> 1);
     summary.strayCarriageReturn = strays != 0;
     if (maskOf(anyEndOfFile) != 0) {

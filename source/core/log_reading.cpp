@@ -120,7 +120,7 @@ Piece findPiece(const ReadingState& r, std::size_t start)
     return piece;
 }
 
-// The piece's date columns compared with the day, read past any carriage return among them.
+// The piece's date columns compared with the day, read past the carriage returns among them.
 bool showsDay(const ReadingState& r, std::size_t start)
 {
     constexpr std::size_t dateEnd = LogColumns::date + LogColumns::dateWidth;
@@ -128,18 +128,22 @@ bool showsDay(const ReadingState& r, std::size_t start)
     std::uint64_t carriageReturns = r.carriageReturns[word] >> bit;
     if (bit != 0)
         carriageReturns |= r.carriageReturns[word + 1] << (64 - bit);
+    carriageReturns &= (std::uint64_t{1} << (dateEnd + 1)) - 1; // among the first 9 bytes
     const char* at = r.block + start;
-    const char* const day = r.rule.day.text.data();
-    if ((carriageReturns & ((std::uint64_t{1} << dateEnd) - 1)) == 0)
-        return std::memcmp(at + LogColumns::date, day, LogColumns::dateWidth) == 0;
-    for (std::size_t column = 0; column < dateEnd; ++at) {
-        if (*at == '\r')
-            continue;
-        if (column >= LogColumns::date && *at != day[column - LogColumns::date])
-            return false;
-        ++column;
+    char text[8];
+    if (carriageReturns == 0) {
+        std::memcpy(text, at, sizeof text);
+    } else if ((carriageReturns & (carriageReturns - 1)) == 0) {
+        // One carriage return: the bytes after it move up by one.
+        const auto before = static_cast<std::size_t>(std::countr_zero(carriageReturns));
+        std::memcpy(text, at, sizeof text);
+        std::memcpy(text + before, at + before + 1, sizeof text - before);
+    } else {
+        for (std::size_t column = 0; column < dateEnd; ++at)
+            if (*at != '\r')
+                text[column++] = *at;
     }
-    return true;
+    return std::memcmp(text + LogColumns::date, r.rule.day.text.data(), LogColumns::dateWidth) == 0;
 }
 
 // The piece's text, its carriage returns taken out where it lies.
@@ -341,7 +345,7 @@ void readNextBlock(ReadingState& r)
     r.end = kept + got;
     r.sourceEnded = got == 0;
     std::memset(r.block + r.end, 0, zerosAfter);
-    const LineMarks marks{r.lineFeeds.data(), r.carriageReturns.data(), r.lineStartsToVisit.data()};
+    const LineMarks marks{r.lineFeeds.data(), r.carriageReturns.data(), r.lineStartsToVisit.data(), r.strays.data()};
     const BlockSummary summary = markBlock(r.marking, r.block, r.end, {r.rule.day.text[0], r.rule.day.text[1]}, marks);
     r.everyLine = !summary.strayCarriageReturn && summary.wordsWithVisits * 4 > (r.end + 63) / 64;
     if (summary.textEnd < r.end) {
@@ -370,7 +374,7 @@ void startLogReadingWith(LogReading& reading, ByteSource source, const LineRule&
     r->place = r->storage.data() + unreadRoom + (misalignment == 0 ? 0 : 64 - misalignment);
     r->block = r->place;
     const std::size_t words = (unreadRoom + r->blockSize) / 64 + 2;
-    for (std::vector<std::uint64_t>* marks : {&r->lineFeeds, &r->carriageReturns, &r->lineStartsToVisit})
+    for (std::vector<std::uint64_t>* marks : {&r->lineFeeds, &r->carriageReturns, &r->lineStartsToVisit, &r->strays})
         marks->assign(words, 0);
     r->listedLineFeeds.resize(listedWords * 64 + 2);
     r->batch.resize(batchCapacity + 1);

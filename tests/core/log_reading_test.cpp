@@ -199,7 +199,7 @@ std::string randomBlock(std::mt19937& random, std::size_t size)
 
 struct MarkedBlock {
     BlockSummary summary;
-    std::vector<std::uint64_t> lineFeeds, carriageReturns, visits;
+    std::vector<std::uint64_t> lineFeeds, carriageReturns, visits, strays;
 };
 
 MarkedBlock markWith(MarkingWay way, std::string_view bytes)
@@ -208,9 +208,10 @@ MarkedBlock markWith(MarkingWay way, std::string_view bytes)
     std::string buffer = "\n" + std::string(bytes) + std::string(256, '\0');
     const std::size_t words = (bytes.size() + 63) / 64;
     MarkedBlock marked{{}, std::vector<std::uint64_t>(words), std::vector<std::uint64_t>(words),
-                       std::vector<std::uint64_t>(words)};
+                       std::vector<std::uint64_t>(words), std::vector<std::uint64_t>(words + 1)};
     marked.summary = markBlock(way, buffer.data() + 1, bytes.size(), {'0', '5'},
-                               {marked.lineFeeds.data(), marked.carriageReturns.data(), marked.visits.data()});
+                               {marked.lineFeeds.data(), marked.carriageReturns.data(), marked.visits.data(),
+                                marked.strays.data()});
     return marked;
 }
 
@@ -245,11 +246,14 @@ TEST(MarkBlock, ThePlainLoopMarksWhatTheReadingNeeds)
     EXPECT_EQ(marked.visits[0], bit(0) | bit(18));
     EXPECT_EQ(marked.summary.textEnd, 38u);
     EXPECT_TRUE(marked.summary.strayCarriageReturn);
-    // A line that runs through three whole words may be longer than a piece: its start is
-    // visited, whatever it shows; one that runs through two is not.
-    const std::string longLine = "ab\n" + std::string(253, 'L') + "\n";
-    EXPECT_EQ(markWith(MarkingWay::plain, longLine).visits[0], bit(3));
-    EXPECT_EQ(markWith(MarkingWay::plain, longLine.substr(0, 200) + "\n").visits[0], 0u);
+    // A line longer than a piece: its start is visited, whatever it shows; one just a piece
+    // long is not. A line that runs on to the block's end is visited once it holds three
+    // whole words, as it may be longer than a piece.
+    const std::string lineStart = "ab\n";
+    EXPECT_EQ(markWith(MarkingWay::plain, lineStart + std::string(255, 'L') + "\n").visits[0], bit(3));
+    EXPECT_EQ(markWith(MarkingWay::plain, lineStart + std::string(254, 'L') + "\n").visits[0], 0u);
+    EXPECT_EQ(markWith(MarkingWay::plain, lineStart + std::string(300, 'L')).visits[0], bit(3));
+    EXPECT_EQ(markWith(MarkingWay::plain, lineStart + std::string(150, 'L')).visits[0], 0u);
 }
 
 TEST(CutLogLine, CutsAtFixedColumnsAndNeverBeyondTheLine)
