@@ -69,7 +69,8 @@ unsigned nthSetBit(std::uint64_t bits, unsigned n)
     const std::uint64_t passed = ((before * ones | highs) - running) & highs;
     const auto byte = static_cast<unsigned>(((passed >> 7) * ones) >> 56);
     const auto countBefore = static_cast<unsigned>(((running << 8) >> (8 * byte)) & 0xFF);
-    return 8 * byte + nthBitOfByte[((bits >> (8 * byte)) & 0xFF) * 8 + (n - 1 - countBefore)];
+    const auto byteBits = static_cast<std::size_t>((bits >> (8 * byte)) & 0xFF);
+    return 8 * byte + nthBitOfByte[byteBits * 8 + (n - 1 - countBefore)];
 }
 
 struct Piece {
