@@ -30,6 +30,9 @@ BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> d
 namespace {
 
 constexpr char endOfFile = 26; // Ctrl-Z
+constexpr std::size_t dayColumn = LogColumns::date;
+// The bytes a stray carriage return can move the date out of: those before the date's end.
+static_assert(LogColumns::date + LogColumns::dateWidth == 8, "the lines near strays are found for 8 bytes");
 
 bool isStray(const char* at) { return at[0] == '\r' && at[1] != '\n'; }
 
@@ -49,7 +52,7 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
             bool strayNear = false;
             for (std::size_t ahead = 0; ahead < 8; ++ahead)
                 strayNear |= isStray(at + ahead);
-            if (at[-1] == '\n' && at[2] == dayDigits[0] && at[3] == dayDigits[1])
+            if (at[-1] == '\n' && at[dayColumn] == dayDigits[0] && at[dayColumn + 1] == dayDigits[1])
                 starts |= mark;
             if (at[-1] == '\n' && strayNear)
                 nearStrays |= mark;

@@ -55,8 +55,8 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
             lineFeeds |= maskOf(equalBytes(bytes, '\n')) << shift;
             carriageReturns |= maskOf(equalBytes(bytes, '\r')) << shift;
             anyEndOfFile |= equalBytes(bytes, 26);
-            dayDigitsAfter |= maskOf(equalBytes(loadBytes(at + 2), dayDigits[0]) & equalBytes(loadBytes(at + 3), dayDigits[1]))
-                              << shift;
+            const Bytes days = loadBytes(at + LogColumns::date), units = loadBytes(at + LogColumns::date + 1);
+            dayDigitsAfter |= maskOf(equalBytes(days, dayDigits[0]) & equalBytes(units, dayDigits[1])) << shift;
         }
         const std::uint64_t starts = (lineFeeds << 1 | lineFeedBefore) & dayDigitsAfter;
         marks.lineFeeds[word] = lineFeeds;
