@@ -93,6 +93,8 @@ void addLineStartsNearStrays(const char* data, std::size_t size, LineMarks marks
     for (std::size_t word = 0; word < words; ++word) {
         const std::uint64_t starts = marks.lineFeeds[word] << 1 | lineFeedBefore;
         lineFeedBefore = marks.lineFeeds[word] >> 63;
+        if (starts == 0)
+            continue;
         const std::uint64_t strays = marks.strays[word], nextStrays = marks.strays[word + 1];
         // Bit i: a stray among bytes i to i + 7, in steps of 2, 4 and 8 bytes; no jump, as
         // where strays stand they stand in most words.
