@@ -31,8 +31,9 @@ namespace {
 
 constexpr char endOfFile = 26; // Ctrl-Z
 constexpr std::size_t dayColumn = LogColumns::date;
-// The bytes a stray carriage return can move the date out of: those before the date's end.
-static_assert(LogColumns::date + LogColumns::dateWidth == 8, "the lines near strays are found for 8 bytes");
+// A stray carriage return before the date's end moves the date.
+constexpr std::size_t dateEnd = LogColumns::date + LogColumns::dateWidth;
+static_assert(dateEnd == 8, "addLineStartsNearStrays widens the strays over 8 bytes");
 
 bool isStray(const char* at) { return at[0] == '\r' && at[1] != '\n'; }
 
@@ -50,7 +51,7 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
             carriageReturns |= at[0] == '\r' ? mark : 0;
             summary.strayCarriageReturn |= isStray(at);
             bool strayNear = false;
-            for (std::size_t ahead = 0; ahead < 8; ++ahead)
+            for (std::size_t ahead = 0; ahead < dateEnd; ++ahead)
                 strayNear |= isStray(at + ahead);
             if (at[-1] == '\n' && at[dayColumn] == dayDigits[0] && at[dayColumn + 1] == dayDigits[1])
                 starts |= mark;

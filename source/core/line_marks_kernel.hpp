@@ -1,5 +1,5 @@
-// The marking pass, written once over a vector of bytes; no include guard, as it is meant to
-// be included once per width, inside a namespace of that width's own, where `Bytes` (several
+// The marking pass, written once over several bytes at a time; no include guard, as it is
+// meant to be included once per width, inside a namespace of that width's own, where `Bytes` (several
 // bytes at once), `ByteMask` (where some of them are set) and `equalBytes` (where bytes equal a
 // character) are defined. Two macros, undefined at the end, come with it: KESTROW_WIDTH_TARGET,
 // the processor target the width needs, and KESTROW_GATHER_BITS, which sets bit i where byte i
@@ -33,9 +33,9 @@ KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
 }
 
 // Line feeds, carriage returns, the line starts showing the day digits and those of lines
-// longer than a piece; whether a Ctrl-Z stands anywhere, and whether a
-// carriage return stands without a line feed after it (a stray). The vectors find the bytes;
-// what follows from where they stand is worked out a word of marks at a time.
+// longer than a piece; whether a Ctrl-Z stands anywhere, and whether a carriage return stands
+// without a line feed after it (a stray). The vectors find the bytes; what follows from where
+// they stand is worked out a word of marks at a time.
 KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
     BlockSummary summary{size, false, 0};
