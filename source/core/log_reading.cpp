@@ -88,6 +88,8 @@ bool isWholePlainPiece(const ReadingState& r, std::size_t start)
         return false;
     const std::size_t first = start / 64, last = (start + longestPiece - 1) / 64; // first < last
     std::uint64_t marked = (r.lineFeeds[first] | r.carriageReturns[first]) & bitsFrom(start);
+    if (marked != 0)
+        return false;
     for (std::size_t word = first + 1; word < last; ++word)
         marked |= r.lineFeeds[word] | r.carriageReturns[word];
     const std::uint64_t throughLastByte = ~std::uint64_t{0} >> (63 - (start + longestPiece - 1) % 64);
