@@ -43,13 +43,13 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
     BlockSummary summary{size, false, 0};
     const std::size_t words = (size + 63) / 64;
     for (std::size_t word = 0; word < words; ++word) {
-        std::uint64_t lineFeeds = 0, carriageReturns = 0, starts = 0, nearStrays = 0;
+        std::uint64_t lineFeeds = 0, carriageReturns = 0, strays = 0, starts = 0, nearStrays = 0;
         for (std::size_t bit = 0; bit < 64; ++bit) {
             const char* const at = data + word * 64 + bit;
             const std::uint64_t mark = std::uint64_t{1} << bit;
             lineFeeds |= at[0] == '\n' ? mark : 0;
             carriageReturns |= at[0] == '\r' ? mark : 0;
-            summary.strayCarriageReturn |= isStray(at);
+            strays |= isStray(at) ? mark : 0;
             bool strayNear = false;
             for (std::size_t ahead = 0; ahead < dateEnd; ++ahead)
                 strayNear |= isStray(at + ahead);
@@ -62,8 +62,11 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
         starts |= nearStrays;
         marks.lineFeeds[word] = lineFeeds;
         marks.carriageReturns[word] = carriageReturns;
+        marks.strays[word] = strays;
         marks.lineStartsToVisit[word] = starts;
+        summary.strayCarriageReturn |= strays != 0;
     }
+    marks.strays[words] = 0;
     // The lines longer than a piece, or that run on to the block's end through three whole words.
     for (std::size_t start = 0; start < words * 64;) {
         std::size_t lineFeed = start;
@@ -85,11 +88,6 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
 void addLineStartsNearStrays(const char* data, std::size_t size, LineMarks marks)
 {
     const std::size_t words = (size + 63) / 64;
-    for (std::size_t word = 0; word < words; ++word) {
-        const std::uint64_t nextLineFeeds = word + 1 < words ? marks.lineFeeds[word + 1] : 0;
-        marks.strays[word] = marks.carriageReturns[word] & ~((marks.lineFeeds[word] >> 1) | (nextLineFeeds << 63));
-    }
-    marks.strays[words] = 0;
     std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
     for (std::size_t word = 0; word < words; ++word) {
         const std::uint64_t starts = marks.lineFeeds[word] << 1 | lineFeedBefore;

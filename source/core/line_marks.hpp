@@ -21,8 +21,8 @@ struct LineMarks {
     // or that runs on to the block's end through three whole words (a line that long always
     // runs through three).
     std::uint64_t* lineStartsToVisit = nullptr;
-    // Room the marking uses for the carriage returns not followed by a line feed: one word
-    // more than the others.
+    // The carriage returns not followed by a line feed (strays); one word more than the
+    // others, the last zero.
     std::uint64_t* strays = nullptr;
 };
 

@@ -32,16 +32,16 @@ KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
     return bytes;
 }
 
-// Line feeds, carriage returns, the line starts showing the day digits and those of lines
-// longer than a piece; whether a Ctrl-Z stands anywhere, and whether a carriage return stands
-// without a line feed after it (a stray). The vectors find the bytes; what follows from where
+// Line feeds, carriage returns, those that no line feed follows (strays), the line starts
+// showing the day digits and those of lines longer than a piece; whether a Ctrl-Z stands
+// anywhere, and whether any stray does. The vectors find the bytes; what follows from where
 // they stand is worked out a word of marks at a time.
 KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
     BlockSummary summary{size, false, 0};
     ByteMask anyEndOfFile{};
     std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
-    std::uint64_t lastLineFeeds = 0, lastCarriageReturns = 0, strays = 0;
+    std::uint64_t lastLineFeeds = 0, lastCarriageReturns = 0, anyStrays = 0;
     std::size_t wordsWithoutLineFeed = 0;
     constexpr std::size_t noLineFeed = ~std::size_t{0};
     for (std::size_t word = 0; word * 64 < size; ++word) {
@@ -63,8 +63,12 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
         marks.carriageReturns[word] = carriageReturns;
         marks.lineStartsToVisit[word] = starts;
         summary.wordsWithVisits += starts != 0 ? 1 : 0;
-        // The last word's carriage returns that no line feed follows.
-        strays |= lastCarriageReturns & ~(lastLineFeeds >> 1 | lineFeeds << 63);
+        // The last word's carriage returns that no line feed follows, now that this word's
+        // line feeds are known.
+        if (word > 0) {
+            marks.strays[word - 1] = lastCarriageReturns & ~(lastLineFeeds >> 1 | lineFeeds << 63);
+            anyStrays |= marks.strays[word - 1];
+        }
         lastLineFeeds = lineFeeds;
         lastCarriageReturns = carriageReturns;
         lineFeedBefore = lineFeeds >> 63;
@@ -76,10 +80,15 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
             wordsWithoutLineFeed = 0;
         }
     }
+    const std::size_t words = (size + 63) / 64;
     if (wordsWithoutLineFeed >= 3)
-        markLongLine(marks, (size + 63) / 64, wordsWithoutLineFeed, noLineFeed);
-    strays |= lastCarriageReturns & ~(lastLineFeeds >> 1);
-    summary.strayCarriageReturn = strays != 0;
+        markLongLine(marks, words, wordsWithoutLineFeed, noLineFeed);
+    if (words > 0) {
+        marks.strays[words - 1] = lastCarriageReturns & ~(lastLineFeeds >> 1);
+        anyStrays |= marks.strays[words - 1];
+    }
+    marks.strays[words] = 0;
+    summary.strayCarriageReturn = anyStrays != 0;
     if (maskOf(anyEndOfFile) != 0) {
         const void* endOfFile = std::memchr(data, 26, size);
         if (endOfFile != nullptr)

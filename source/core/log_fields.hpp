@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace kestrow {
@@ -26,6 +27,15 @@ constexpr std::size_t longestPiece = 254;
 constexpr std::size_t shortestCutLine = 11;
 
 LogLine cutLogLine(std::string_view line);
+
+// The bytes at `at` as one word, to compare columns a word at a time.
+template<typename Word>
+Word wordAt(const char* at)
+{
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
 
 // What a line must show to be worth a scan's look: the day's key in its date columns and the
 // log's tag, both in full, and a message that starts with one of the characters the scan's

@@ -31,6 +31,16 @@ std::size_t readFromLogFile(void* context, char* into, std::size_t space)
 
 std::uint64_t bitsFrom(std::size_t position) { return ~std::uint64_t{0} << (position % 64); }
 
+constexpr std::uint64_t onePerByte = 0x0101010101010101u;
+
+// Byte i: the set bits of byte i of `bits`.
+inline std::uint64_t bitsPerByte(std::uint64_t bits)
+{
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    return (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+}
+
 // Where the processor has no bit counting instruction the compiler makes std::popcount a call
 // into its library; this is as quick, and inline.
 inline unsigned countBits(std::uint64_t bits)
@@ -38,10 +48,7 @@ inline unsigned countBits(std::uint64_t bits)
 #if defined(__POPCNT__) || defined(__aarch64__)
     return static_cast<unsigned>(std::popcount(bits));
 #else
-    bits -= (bits >> 1) & 0x5555555555555555u;
-    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<unsigned>((bits * 0x0101010101010101u) >> 56);
+    return static_cast<unsigned>((bitsPerByte(bits) * onePerByte) >> 56);
 #endif
 }
 
@@ -59,15 +66,12 @@ constexpr std::array<std::uint8_t, 256 * 8> nthBitOfByte = [] {
 // jump: the bytes' running counts side by side in one word pick the byte, a table the bit.
 unsigned nthSetBit(std::uint64_t bits, unsigned n)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    std::uint64_t counts = bits - ((bits >> 1) & 0x5555555555555555u);
-    counts = (counts & 0x3333333333333333u) + ((counts >> 2) & 0x3333333333333333u);
-    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    const std::uint64_t running = counts * ones; // byte i: the set bits of bytes 0 to i, at most 64
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const std::uint64_t running = bitsPerByte(bits) * onePerByte; // byte i: the set bits of bytes 0 to i, at most 64
     const std::uint64_t before = n - 1;
     // The high bit of each byte whose running count is at most `before`: no byte borrows.
-    const std::uint64_t passed = ((before * ones | highs) - running) & highs;
-    const auto byte = static_cast<unsigned>(((passed >> 7) * ones) >> 56);
+    const std::uint64_t passed = ((before * onePerByte | highs) - running) & highs;
+    const auto byte = static_cast<unsigned>(((passed >> 7) * onePerByte) >> 56);
     const auto countBefore = static_cast<unsigned>(((running << 8) >> (8 * byte)) & 0xFF);
     const auto byteBits = static_cast<std::size_t>((bits >> (8 * byte)) & 0xFF);
     return 8 * byte + nthBitOfByte[byteBits * 8 + (n - 1 - countBefore)];
@@ -230,14 +234,6 @@ std::size_t listLineFeeds(const ReadingState& r, std::size_t from, std::size_t l
             into[count++] = base + static_cast<std::uint32_t>(std::countr_zero(lineFeeds));
     }
     return count;
-}
-
-template<typename Word>
-Word wordAt(const char* at)
-{
-    Word word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
 }
 
 // Takes the lines from `at` (a line start) on in a block walked line by line, until the

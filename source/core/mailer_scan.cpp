@@ -71,14 +71,6 @@ constexpr std::size_t messageColumn = LogColumns::message;
 constexpr std::size_t chargeRule = eventRules.size() + 1; // rule 0 matches nothing
 constexpr std::string_view chargePrefix = "   Charge";
 
-template<typename Word>
-Word wordAt(const char* at)
-{
-    Word word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
 PrefixTest prefixTest(std::string_view prefix)
 {
     char bytes[18] = {};

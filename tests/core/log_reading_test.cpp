@@ -229,6 +229,7 @@ TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
             ASSERT_EQ(marked.lineFeeds, plain.lineFeeds) << nameOf(way) << " round " << round;
             ASSERT_EQ(marked.carriageReturns, plain.carriageReturns) << nameOf(way) << " round " << round;
             ASSERT_EQ(marked.visits, plain.visits) << nameOf(way) << " round " << round;
+            ASSERT_EQ(marked.strays, plain.strays) << nameOf(way) << " round " << round;
         }
     }
 }
