@@ -121,7 +121,8 @@ OutputFailure failureOf(int error)
     }
 }
 
-bool writeAnyway(HANDLE output, std::string_view text, int& error)
+// Bytes to a file or pipe; text to a console, in the way that console takes escapes.
+bool writeAsTheHandleTakesIt(HANDLE output, std::string_view text, int& error)
 {
     DWORD mode = 0;
     if (::GetConsoleMode(output, &mode) == 0)
@@ -156,7 +157,7 @@ bool writeStandardOutput(std::string_view text, OutputFailure& failure)
         return false;
     }
     int error = 0;
-    if (writeAnyway(output, text, error))
+    if (writeAsTheHandleTakesIt(output, text, error))
         return true;
     failure = failureOf(error);
     return false;
