@@ -62,11 +62,9 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
         starts |= nearStrays;
         marks.lineFeeds[word] = lineFeeds;
         marks.carriageReturns[word] = carriageReturns;
-        marks.strays[word] = strays;
         marks.lineStartsToVisit[word] = starts;
         summary.strayCarriageReturn |= strays != 0;
     }
-    marks.strays[words] = 0;
     // The lines longer than a piece, or that run on to the block's end through three whole words.
     for (std::size_t start = 0; start < words * 64;) {
         std::size_t lineFeed = start;
@@ -83,6 +81,15 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
     return summary;
 }
 
+// The carriage returns of a word that no line feed follows; the byte after the block is none.
+std::uint64_t straysIn(LineMarks marks, std::size_t word, std::size_t words)
+{
+    if (word >= words)
+        return 0;
+    const std::uint64_t nextLineFeeds = word + 1 < words ? marks.lineFeeds[word + 1] : 0;
+    return marks.carriageReturns[word] & ~(marks.lineFeeds[word] >> 1 | nextLineFeeds << 63);
+}
+
 // A stray carriage return among a line's first eight bytes moves its day digits: such line
 // starts are visited too. Worked out from the marks, a word at a time, for the vector ways.
 void addLineStartsNearStrays(const char* data, std::size_t size, LineMarks marks)
@@ -94,7 +101,7 @@ void addLineStartsNearStrays(const char* data, std::size_t size, LineMarks marks
         lineFeedBefore = marks.lineFeeds[word] >> 63;
         if (starts == 0)
             continue;
-        const std::uint64_t strays = marks.strays[word], nextStrays = marks.strays[word + 1];
+        const std::uint64_t strays = straysIn(marks, word, words), nextStrays = straysIn(marks, word + 1, words);
         // Bit i: a stray among bytes i to i + 7, in steps of 2, 4 and 8 bytes; no jump, as
         // where strays stand they stand in most words.
         const std::uint64_t two = strays | strays >> 1 | nextStrays << 63;

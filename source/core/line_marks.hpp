@@ -21,9 +21,6 @@ struct LineMarks {
     // or that runs on to the block's end through three whole words (a line that long always
     // runs through three).
     std::uint64_t* lineStartsToVisit = nullptr;
-    // The carriage returns not followed by a line feed (strays); one word more than the
-    // others, the last zero.
-    std::uint64_t* strays = nullptr;
 };
 
 // What the reading needs to know of a block as a whole.

@@ -32,18 +32,16 @@ KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
     return bytes;
 }
 
-// Line feeds, carriage returns, those that no line feed follows (strays), the line starts
-// showing the day digits and those of lines longer than a piece; whether a Ctrl-Z stands
-// anywhere, and whether any stray does. The vectors find the bytes; what follows from where
-// they stand is worked out a word of marks at a time.
+// Line feeds, carriage returns, the line starts showing the day digits and those of lines
+// longer than a piece; whether a Ctrl-Z or a stray carriage return (one no line feed follows)
+// stands anywhere. The vectors find the bytes, a word of marks at a time; the line starts near
+// strays are left to line_marks.cpp, for the few blocks that hold strays.
 KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
     BlockSummary summary{size, false, 0};
-    ByteMask anyEndOfFile{};
+    ByteMask anyEndOfFile{}, anyStray{};
     std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
-    std::uint64_t lastLineFeeds = 0, lastCarriageReturns = 0, anyStrays = 0;
     std::size_t wordsWithoutLineFeed = 0;
-    constexpr std::size_t noLineFeed = ~std::size_t{0};
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* const first = data + word * 64;
         std::uint64_t lineFeeds = 0, carriageReturns = 0, dayDigitsAfter = 0;
@@ -52,9 +50,11 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
             const char* const at = first + part * bytesPerVector;
             const Bytes bytes = loadBytes(at);
             const std::size_t shift = part * bytesPerVector;
+            const ByteMask carriageReturnsHere = equalBytes(bytes, '\r');
             lineFeeds |= maskOf(equalBytes(bytes, '\n')) << shift;
-            carriageReturns |= maskOf(equalBytes(bytes, '\r')) << shift;
+            carriageReturns |= maskOf(carriageReturnsHere) << shift;
             anyEndOfFile |= equalBytes(bytes, 26);
+            anyStray |= carriageReturnsHere & ~equalBytes(loadBytes(at + 1), '\n');
             const Bytes days = loadBytes(at + LogColumns::date), units = loadBytes(at + LogColumns::date + 1);
             dayDigitsAfter |= maskOf(equalBytes(days, dayDigits[0]) & equalBytes(units, dayDigits[1])) << shift;
         }
@@ -63,14 +63,6 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
         marks.carriageReturns[word] = carriageReturns;
         marks.lineStartsToVisit[word] = starts;
         summary.wordsWithVisits += starts != 0 ? 1 : 0;
-        // The last word's carriage returns that no line feed follows, now that this word's
-        // line feeds are known.
-        if (word > 0) {
-            marks.strays[word - 1] = lastCarriageReturns & ~(lastLineFeeds >> 1 | lineFeeds << 63);
-            anyStrays |= marks.strays[word - 1];
-        }
-        lastLineFeeds = lineFeeds;
-        lastCarriageReturns = carriageReturns;
         lineFeedBefore = lineFeeds >> 63;
         if (lineFeeds == 0) {
             ++wordsWithoutLineFeed;
@@ -80,15 +72,11 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
             wordsWithoutLineFeed = 0;
         }
     }
-    const std::size_t words = (size + 63) / 64;
-    if (wordsWithoutLineFeed >= 3)
-        markLongLine(marks, words, wordsWithoutLineFeed, noLineFeed);
-    if (words > 0) {
-        marks.strays[words - 1] = lastCarriageReturns & ~(lastLineFeeds >> 1);
-        anyStrays |= marks.strays[words - 1];
+    if (wordsWithoutLineFeed >= 3) {
+        const std::size_t words = (size + 63) / 64;
+        markLongLine(marks, words, wordsWithoutLineFeed, ~std::size_t{0});
     }
-    marks.strays[words] = 0;
-    summary.strayCarriageReturn = anyStrays != 0;
+    summary.strayCarriageReturn = maskOf(anyStray) != 0;
     if (maskOf(anyEndOfFile) != 0) {
         const void* endOfFile = std::memchr(data, 26, size);
         if (endOfFile != nullptr)

@@ -344,7 +344,7 @@ void readNextBlock(ReadingState& r)
     r.end = kept + got;
     r.sourceEnded = got == 0;
     std::memset(r.block + r.end, 0, zerosAfter);
-    const LineMarks marks{r.lineFeeds.data(), r.carriageReturns.data(), r.lineStartsToVisit.data(), r.strays.data()};
+    const LineMarks marks{r.lineFeeds.data(), r.carriageReturns.data(), r.lineStartsToVisit.data()};
     const BlockSummary summary = markBlock(r.marking, r.block, r.end, {r.rule.day.text[0], r.rule.day.text[1]}, marks);
     r.everyLine = !summary.strayCarriageReturn && summary.wordsWithVisits * 4 > (r.end + 63) / 64;
     if (summary.textEnd < r.end) {
@@ -373,7 +373,7 @@ void startLogReadingWith(LogReading& reading, ByteSource source, const LineRule&
     r->place = r->storage.data() + unreadRoom + (misalignment == 0 ? 0 : 64 - misalignment);
     r->block = r->place;
     const std::size_t words = (unreadRoom + r->blockSize) / 64 + 2;
-    for (std::vector<std::uint64_t>* marks : {&r->lineFeeds, &r->carriageReturns, &r->lineStartsToVisit, &r->strays})
+    for (std::vector<std::uint64_t>* marks : {&r->lineFeeds, &r->carriageReturns, &r->lineStartsToVisit})
         marks->assign(words, 0);
     r->listedLineFeeds.resize(listedWords * 64 + 2);
     r->batch.resize(batchCapacity + 1);

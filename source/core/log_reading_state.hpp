@@ -32,7 +32,7 @@ struct ReadingState {
     // line not longer than a piece is one piece, its end its line feed): every line is taken
     // in turn, from a list of the line feeds.
     bool everyLine = false;
-    std::vector<std::uint64_t> lineFeeds, carriageReturns, lineStartsToVisit, strays;
+    std::vector<std::uint64_t> lineFeeds, carriageReturns, lineStartsToVisit;
     std::vector<std::uint32_t> listedLineFeeds;
     std::vector<std::string_view> batch; // batchCount of them handed on, and room for one more
     std::size_t batchCount = 0;

@@ -199,7 +199,7 @@ std::string randomBlock(std::mt19937& random, std::size_t size)
 
 struct MarkedBlock {
     BlockSummary summary;
-    std::vector<std::uint64_t> lineFeeds, carriageReturns, visits, strays;
+    std::vector<std::uint64_t> lineFeeds, carriageReturns, visits;
 };
 
 MarkedBlock markWith(MarkingWay way, std::string_view bytes)
@@ -208,10 +208,9 @@ MarkedBlock markWith(MarkingWay way, std::string_view bytes)
     std::string buffer = "\n" + std::string(bytes) + std::string(256, '\0');
     const std::size_t words = (bytes.size() + 63) / 64;
     MarkedBlock marked{{}, std::vector<std::uint64_t>(words), std::vector<std::uint64_t>(words),
-                       std::vector<std::uint64_t>(words), std::vector<std::uint64_t>(words + 1)};
+                       std::vector<std::uint64_t>(words)};
     marked.summary = markBlock(way, buffer.data() + 1, bytes.size(), {'0', '5'},
-                               {marked.lineFeeds.data(), marked.carriageReturns.data(), marked.visits.data(),
-                                marked.strays.data()});
+                               {marked.lineFeeds.data(), marked.carriageReturns.data(), marked.visits.data()});
     return marked;
 }
 
@@ -229,7 +228,6 @@ TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
             ASSERT_EQ(marked.lineFeeds, plain.lineFeeds) << nameOf(way) << " round " << round;
             ASSERT_EQ(marked.carriageReturns, plain.carriageReturns) << nameOf(way) << " round " << round;
             ASSERT_EQ(marked.visits, plain.visits) << nameOf(way) << " round " << round;
-            ASSERT_EQ(marked.strays, plain.strays) << nameOf(way) << " round " << round;
         }
     }
 }
