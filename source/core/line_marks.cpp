@@ -58,15 +58,16 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
             if (at[-1] == '\n' && strayNear)
                 nearStrays |= mark;
         }
-        summary.wordsWithVisits += starts != 0 ? 1 : 0;
-        starts |= nearStrays;
         marks.lineFeeds[word] = lineFeeds;
         marks.carriageReturns[word] = carriageReturns;
-        marks.lineStartsToVisit[word] = starts;
         summary.strayCarriageReturn |= strays != 0;
+        if (marks.lineStartsToVisit != nullptr) {
+            summary.wordsWithVisits += starts != 0 ? 1 : 0;
+            marks.lineStartsToVisit[word] = starts | nearStrays;
+        }
     }
     // The lines longer than a piece, or that run on to the block's end through three whole words.
-    for (std::size_t start = 0; start < words * 64;) {
+    for (std::size_t start = 0; marks.lineStartsToVisit != nullptr && start < words * 64;) {
         std::size_t lineFeed = start;
         while (lineFeed < words * 64 && data[lineFeed] != '\n')
             ++lineFeed;
@@ -142,7 +143,7 @@ BlockSummary markBlock(MarkingWay way, const char* data, std::size_t size, std::
     default:
         return markPlainly(data, size, dayDigits, marks);
     }
-    if (summary.strayCarriageReturn)
+    if (summary.strayCarriageReturn && marks.lineStartsToVisit != nullptr)
         addLineStartsNearStrays(data, size, marks);
     return summary;
 }

@@ -19,7 +19,8 @@ struct LineMarks {
     // line feed) among their first eight bytes; and the start (the block's first byte, or one
     // after a line feed) of a line whose line feed stands more than a piece's length after it,
     // or that runs on to the block's end through three whole words (a line that long always
-    // runs through three).
+    // runs through three). Where it is null, only the line ends are marked (for a block walked
+    // line by line), and no word counts as one with visits.
     std::uint64_t* lineStartsToVisit = nullptr;
 };
 

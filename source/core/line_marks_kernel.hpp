@@ -36,7 +36,8 @@ KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
 // longer than a piece; whether a Ctrl-Z or a stray carriage return (one no line feed follows)
 // stands anywhere. The vectors find the bytes, a word of marks at a time; the line starts near
 // strays are left to line_marks.cpp, for the few blocks that hold strays.
-KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
+template<bool withLineStarts>
+KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
     BlockSummary summary{size, false, 0};
     ByteMask anyEndOfFile{}, anyStray{};
@@ -55,12 +56,16 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
             carriageReturns |= maskOf(carriageReturnsHere) << shift;
             anyEndOfFile |= equalBytes(bytes, 26);
             anyStray |= carriageReturnsHere & ~equalBytes(loadBytes(at + 1), '\n');
-            const Bytes days = loadBytes(at + LogColumns::date), units = loadBytes(at + LogColumns::date + 1);
-            dayDigitsAfter |= maskOf(equalBytes(days, dayDigits[0]) & equalBytes(units, dayDigits[1])) << shift;
+            if constexpr (withLineStarts) {
+                const Bytes days = loadBytes(at + LogColumns::date), units = loadBytes(at + LogColumns::date + 1);
+                dayDigitsAfter |= maskOf(equalBytes(days, dayDigits[0]) & equalBytes(units, dayDigits[1])) << shift;
+            }
         }
-        const std::uint64_t starts = (lineFeeds << 1 | lineFeedBefore) & dayDigitsAfter;
         marks.lineFeeds[word] = lineFeeds;
         marks.carriageReturns[word] = carriageReturns;
+        if constexpr (!withLineStarts)
+            continue;
+        const std::uint64_t starts = (lineFeeds << 1 | lineFeedBefore) & dayDigitsAfter;
         marks.lineStartsToVisit[word] = starts;
         summary.wordsWithVisits += starts != 0 ? 1 : 0;
         lineFeedBefore = lineFeeds >> 63;
@@ -72,7 +77,7 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
             wordsWithoutLineFeed = 0;
         }
     }
-    if (wordsWithoutLineFeed >= 3) {
+    if (withLineStarts && wordsWithoutLineFeed >= 3) {
         const std::size_t words = (size + 63) / 64;
         markLongLine(marks, words, wordsWithoutLineFeed, ~std::size_t{0});
     }
@@ -83,6 +88,14 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
             summary.textEnd = static_cast<std::size_t>(static_cast<const char*>(endOfFile) - data);
     }
     return summary;
+}
+
+// Without line starts to mark, the day digits are not looked at: a loop of its own.
+KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
+{
+    if (marks.lineStartsToVisit == nullptr)
+        return markWords<false>(data, size, dayDigits, marks);
+    return markWords<true>(data, size, dayDigits, marks);
 }
 
 #undef KESTROW_WIDTH_TARGET

@@ -252,6 +252,7 @@ std::size_t takeLines(ReadingState& r, std::size_t at)
     char* const block = r.block;
     std::string_view* const batch = r.batch.data();
     std::size_t count = r.batchCount;
+    std::size_t linesShowingDay = r.linesShowingDay;
     const std::uint32_t* const lineFeeds = r.listedLineFeeds.data();
     const std::size_t words = (r.end + 63) / 64;
     for (std::size_t from = at; from / 64 < words;) {
@@ -266,11 +267,13 @@ std::size_t takeLines(ReadingState& r, std::size_t at)
             const std::size_t length = lineFeed + 1 - at - carriageReturn;
             if (length > longestPiece) {
                 r.batchCount = count;
+                r.linesShowingDay = linesShowingDay;
                 return at;
             }
             // Ands, not jumps: whether a line shows the rule is no guess left to the processor.
-            const std::size_t shows = std::size_t{length >= shortestRuledLine} &
-                                      std::size_t{((wordAt<std::uint64_t>(start) ^ day) & dayBytes) == 0} &
+            const std::size_t showsDay = ((wordAt<std::uint64_t>(start) ^ day) & dayBytes) == 0;
+            linesShowingDay += showsDay;
+            const std::size_t shows = std::size_t{length >= shortestRuledLine} & showsDay &
                                       std::size_t{wordAt<std::uint32_t>(start + LogColumns::tag) == tag} &
                                       std::size_t{messageStarts[static_cast<unsigned char>(start[LogColumns::message])]};
             block[lineFeed - carriageReturn] = '\n';
@@ -283,6 +286,7 @@ std::size_t takeLines(ReadingState& r, std::size_t at)
         from = lastWord * 64;
     }
     r.batchCount = count;
+    r.linesShowingDay = linesShowingDay;
     return at;
 }
 
@@ -332,6 +336,11 @@ void walkBlock(ReadingState& r)
 // block, and marks it. A short read is no end: only 0 ends the source.
 void readNextBlock(ReadingState& r)
 {
+    // Where most lines of the last block were the day's, this one is likely walked line by line
+    // too, and marked without the line starts such a walk does not need (or again with them,
+    // where it holds a stray).
+    const bool walkLineByLine = r.everyLine && r.linesShowingDay * 4 > (r.end + 63) / 64;
+    r.linesShowingDay = 0;
     std::array<char, unreadRoom> unread;
     std::size_t kept = 0;
     for (std::size_t at = r.begin; at < r.end; ++at)
@@ -344,9 +353,18 @@ void readNextBlock(ReadingState& r)
     r.end = kept + got;
     r.sourceEnded = got == 0;
     std::memset(r.block + r.end, 0, zerosAfter);
+    const std::array<char, 2> dayDigits{r.rule.day.text[0], r.rule.day.text[1]};
     const LineMarks marks{r.lineFeeds.data(), r.carriageReturns.data(), r.lineStartsToVisit.data()};
-    const BlockSummary summary = markBlock(r.marking, r.block, r.end, {r.rule.day.text[0], r.rule.day.text[1]}, marks);
-    r.everyLine = !summary.strayCarriageReturn && summary.wordsWithVisits * 4 > (r.end + 63) / 64;
+    BlockSummary summary;
+    r.everyLine = false;
+    if (walkLineByLine) {
+        summary = markBlock(r.marking, r.block, r.end, dayDigits, {marks.lineFeeds, marks.carriageReturns, nullptr});
+        r.everyLine = !summary.strayCarriageReturn;
+    }
+    if (!r.everyLine) {
+        summary = markBlock(r.marking, r.block, r.end, dayDigits, marks);
+        r.everyLine = !summary.strayCarriageReturn && summary.wordsWithVisits * 4 > (r.end + 63) / 64;
+    }
     if (summary.textEnd < r.end) {
         r.end = summary.textEnd;
         r.sourceEnded = true;
@@ -355,6 +373,7 @@ void readNextBlock(ReadingState& r)
         (*words)[r.end / 64] &= ~bitsFrom(r.end);
     r.needsBlock = false;
 }
+
 
 } // namespace
 

@@ -32,6 +32,8 @@ struct ReadingState {
     // line not longer than a piece is one piece, its end its line feed): every line is taken
     // in turn, from a list of the line feeds.
     bool everyLine = false;
+    std::size_t linesShowingDay = 0; // of the lines walked line by line in this block, those of the day
+
     std::vector<std::uint64_t> lineFeeds, carriageReturns, lineStartsToVisit;
     std::vector<std::uint32_t> listedLineFeeds;
     std::vector<std::string_view> batch; // batchCount of them handed on, and room for one more

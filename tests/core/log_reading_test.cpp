@@ -86,10 +86,17 @@ std::vector<std::string> awkwardLogs()
     for (int n = 0; n < 3000; ++n)
         many += n % 97 == 0 ? call : line(n % 2 ? "04 Jan" : "05 Jun", "Error");
     all.push_back(many);
-    // Every line of the day, more than a batch holds, a line longer than a piece now and then.
+    // Every line of the day, more than a batch holds, a line longer than a piece now and then;
+    // late in the log, where blocks are walked line by line, a stray carriage return in a date
+    // and the day where a later piece of a line starts.
     std::string day;
-    for (int n = 0; n < 3000; ++n)
+    for (int n = 0; n < 3000; ++n) {
+        if (n == 2000)
+            day += "+ 0\r5 Jan 09:07:03 XEN  Error\r\n";
+        if (n == 2500)
+            day += line("04 Jan", std::string(231, 'L'), "") + line("05 Jan", "Error");
         day += n % 700 == 699 ? line("05 Jan", std::string(300, 'E')) : call;
+    }
     all.push_back(day);
     return all;
 }
@@ -202,7 +209,7 @@ struct MarkedBlock {
     std::vector<std::uint64_t> lineFeeds, carriageReturns, visits;
 };
 
-MarkedBlock markWith(MarkingWay way, std::string_view bytes)
+MarkedBlock markWith(MarkingWay way, std::string_view bytes, bool lineStarts = true)
 {
     // A byte before the block and zeros after it, as the reading gives the marking.
     std::string buffer = "\n" + std::string(bytes) + std::string(256, '\0');
@@ -210,7 +217,8 @@ MarkedBlock markWith(MarkingWay way, std::string_view bytes)
     MarkedBlock marked{{}, std::vector<std::uint64_t>(words), std::vector<std::uint64_t>(words),
                        std::vector<std::uint64_t>(words)};
     marked.summary = markBlock(way, buffer.data() + 1, bytes.size(), {'0', '5'},
-                               {marked.lineFeeds.data(), marked.carriageReturns.data(), marked.visits.data()});
+                               {marked.lineFeeds.data(), marked.carriageReturns.data(),
+                                lineStarts ? marked.visits.data() : nullptr});
     return marked;
 }
 
@@ -228,6 +236,13 @@ TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
             ASSERT_EQ(marked.lineFeeds, plain.lineFeeds) << nameOf(way) << " round " << round;
             ASSERT_EQ(marked.carriageReturns, plain.carriageReturns) << nameOf(way) << " round " << round;
             ASSERT_EQ(marked.visits, plain.visits) << nameOf(way) << " round " << round;
+            // Only the line ends, for a block walked line by line.
+            const MarkedBlock lineEnds = markWith(way, bytes, false);
+            ASSERT_EQ(lineEnds.summary.textEnd, plain.summary.textEnd) << nameOf(way) << " round " << round;
+            ASSERT_EQ(lineEnds.summary.strayCarriageReturn, plain.summary.strayCarriageReturn) << nameOf(way);
+            ASSERT_EQ(lineEnds.summary.wordsWithVisits, 0u) << nameOf(way);
+            ASSERT_EQ(lineEnds.lineFeeds, plain.lineFeeds) << nameOf(way) << " round " << round;
+            ASSERT_EQ(lineEnds.carriageReturns, plain.carriageReturns) << nameOf(way) << " round " << round;
         }
     }
 }
