@@ -156,10 +156,12 @@ bool canMarkWith(MarkingWay way)
 #ifdef KESTROW_X86_VECTORS
     case MarkingWay::sse2:
         return __builtin_cpu_supports("sse2");
+    // The bit counting instructions come with every processor that has these vectors.
     case MarkingWay::avx2:
-        return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("lzcnt");
     case MarkingWay::avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("lzcnt");
 #endif
 #ifdef KESTROW_NEON
     case MarkingWay::neon:

@@ -3,7 +3,7 @@
 // bytes at once), `ByteMask` (where some of them are set) and `equalBytes` (where bytes equal a
 // character) are defined. Two macros, undefined at the end, come with it: KESTROW_WIDTH_TARGET,
 // the processor target the width needs, and KESTROW_GATHER_BITS, which sets bit i where byte i
-// of a ByteMask is set. The includer includes line_marks.hpp, <cstring> and <type_traits> first.
+// of a ByteMask is set. The includer includes line_marks.hpp, <bit>, <cstring> and <type_traits> first.
 
 KESTROW_WIDTH_TARGET inline std::uint64_t maskOf(ByteMask bytes)
 {
@@ -14,17 +14,6 @@ KESTROW_WIDTH_TARGET inline std::uint64_t maskOf(ByteMask bytes)
 constexpr std::size_t bytesPerVector = sizeof(Bytes);
 static_assert(64 % bytesPerVector == 0);
 
-// A line that ran through `run` words without a line feed, before word `word`, up to `lineFeed`
-// (or beyond the block): its start is to be visited when it is longer than a piece.
-KESTROW_WIDTH_TARGET inline void markLongLine(LineMarks marks, std::size_t word, std::size_t run, std::size_t lineFeed)
-{
-    // The line began after the last line feed of the word before the run, or at the block's start.
-    const std::uint64_t before = word > run ? marks.lineFeeds[word - run - 1] : 0;
-    const std::size_t lineStart = before == 0 ? 0 : (word - run) * 64 - static_cast<std::size_t>(__builtin_clzll(before));
-    if (lineFeed - lineStart > longestPiece)
-        marks.lineStartsToVisit[lineStart / 64] |= std::uint64_t{1} << (lineStart % 64);
-}
-
 KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
 {
     Bytes bytes;
@@ -33,7 +22,7 @@ KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
 }
 
 // Line feeds, carriage returns, the line starts showing the day digits and those of lines
-// longer than a piece; whether a Ctrl-Z or a stray carriage return (one no line feed follows)
+// longer than a piece (see LineMarks); whether a Ctrl-Z or a stray carriage return (one no line feed follows)
 // stands anywhere. The vectors find the bytes, a word of marks at a time; the line starts near
 // strays are left to line_marks.cpp, for the few blocks that hold strays.
 template<bool withLineStarts>
@@ -42,7 +31,7 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
     BlockSummary summary{size, false, 0};
     ByteMask anyEndOfFile{}, anyStray{};
     std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
-    std::size_t wordsWithoutLineFeed = 0;
+    std::size_t lineStart = 0; // of the line that runs into the word: after a line feed, or the block's start
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* const first = data + word * 64;
         std::uint64_t lineFeeds = 0, carriageReturns = 0, dayDigitsAfter = 0;
@@ -69,18 +58,19 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
         marks.lineStartsToVisit[word] = starts;
         summary.wordsWithVisits += starts != 0 ? 1 : 0;
         lineFeedBefore = lineFeeds >> 63;
-        if (lineFeeds == 0) {
-            ++wordsWithoutLineFeed;
-        } else {
-            if (wordsWithoutLineFeed >= 3)
-                markLongLine(marks, word, wordsWithoutLineFeed, word * 64 + static_cast<std::size_t>(__builtin_ctzll(lineFeeds)));
-            wordsWithoutLineFeed = 0;
-        }
+        // Lines longer than a piece, marked without a jump: where long lines stand, which words
+        // hold no line feed is a guess the processor loses. A line is marked as soon as it is
+        // known to be longer, and again, to no effect, in each word it runs through after that.
+        const std::size_t firstLineFeed = word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds));
+        const std::uint64_t longerThanAPiece = firstLineFeed - lineStart > longestPiece ? 1 : 0;
+        marks.lineStartsToVisit[lineStart / 64] |= longerThanAPiece << (lineStart % 64);
+        const std::size_t afterLastLineFeed = word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(lineFeeds));
+        lineStart = lineFeeds != 0 ? afterLastLineFeed : lineStart;
     }
-    if (withLineStarts && wordsWithoutLineFeed >= 3) {
-        const std::size_t words = (size + 63) / 64;
-        markLongLine(marks, words, wordsWithoutLineFeed, ~std::size_t{0});
-    }
+    // A line that runs on to the block's end through three whole words may be longer than a piece.
+    const std::size_t words = (size + 63) / 64;
+    if (withLineStarts && (lineStart + 63) / 64 + 3 <= words)
+        marks.lineStartsToVisit[lineStart / 64] |= std::uint64_t{1} << (lineStart % 64);
     summary.strayCarriageReturn = maskOf(anyStray) != 0;
     if (maskOf(anyEndOfFile) != 0) {
         const void* endOfFile = std::memchr(data, 26, size);

@@ -5,6 +5,7 @@
 #include "line_marks.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
@@ -18,7 +19,7 @@ using Bytes = char __attribute__((vector_size(16)));
 #include "line_marks_kernel.hpp"
 } // namespace kestrow::sse2
 
-#define KESTROW_WIDTH_TARGET __attribute__((target("avx2")))
+#define KESTROW_WIDTH_TARGET __attribute__((target("avx2,bmi,lzcnt")))
 #define KESTROW_GATHER_BITS(bytes) _mm256_movemask_epi8(reinterpret_cast<__m256i>(bytes))
 namespace kestrow::avx2 {
 using Bytes = char __attribute__((vector_size(32)));
@@ -26,7 +27,7 @@ using Bytes = char __attribute__((vector_size(32)));
 #include "line_marks_kernel.hpp"
 } // namespace kestrow::avx2
 
-#define KESTROW_WIDTH_TARGET __attribute__((target("avx512f,avx512bw")))
+#define KESTROW_WIDTH_TARGET __attribute__((target("avx512f,avx512bw,bmi,lzcnt")))
 #define KESTROW_GATHER_BITS(bytes) _mm512_movepi8_mask(reinterpret_cast<__m512i>(bytes))
 namespace kestrow::avx512 {
 using Bytes = char __attribute__((vector_size(64)));
@@ -36,6 +37,7 @@ using Bytes = char __attribute__((vector_size(64)));
 
 #elif defined(__aarch64__)
 #include <arm_neon.h>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>

@@ -3,6 +3,7 @@
 // little-endian (line_marks.cpp asks).
 #include "line_marks.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
