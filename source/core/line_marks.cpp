@@ -11,6 +11,7 @@ BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> d
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KESTROW_X86_VECTORS 1
+#include <cpuid.h>
 namespace sse2 {
 BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
 }
@@ -114,6 +115,17 @@ void addLineStartsNearStrays(const char* data, std::size_t size, LineMarks marks
     }
 }
 
+#ifdef KESTROW_X86_VECTORS
+// Trailing zeros (BMI1) and leading zeros (LZCNT), asked of the processor itself, as Clang's
+// __builtin_cpu_supports has no name for the latter.
+bool countsZeroBits()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __builtin_cpu_supports("bmi") && __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 &&
+           (ecx & bit_LZCNT) != 0;
+}
+#endif
+
 } // namespace
 
 BlockSummary markBlock(MarkingWay way, const char* data, std::size_t size, std::array<char, 2> dayDigits,
@@ -156,12 +168,11 @@ bool canMarkWith(MarkingWay way)
 #ifdef KESTROW_X86_VECTORS
     case MarkingWay::sse2:
         return __builtin_cpu_supports("sse2");
-    // The bit counting instructions come with every processor that has these vectors.
+    // These widths count zero bits with the instructions that came with the vectors.
     case MarkingWay::avx2:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("lzcnt");
+        return __builtin_cpu_supports("avx2") && countsZeroBits();
     case MarkingWay::avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("lzcnt");
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && countsZeroBits();
 #endif
 #ifdef KESTROW_NEON
     case MarkingWay::neon:
