@@ -3,7 +3,8 @@
 // bytes at once), `ByteMask` (where some of them are set) and `equalBytes` (where bytes equal a
 // character) are defined. Two macros, undefined at the end, come with it: KESTROW_WIDTH_TARGET,
 // the processor target the width needs, and KESTROW_GATHER_BITS, which sets bit i where byte i
-// of a ByteMask is set. The includer includes line_marks.hpp, <bit>, <cstring> and <type_traits> first.
+// of a ByteMask is set. The includer includes line_marks.hpp, <bit>, <cstring> and
+// <type_traits> first.
 
 KESTROW_WIDTH_TARGET inline std::uint64_t maskOf(ByteMask bytes)
 {
@@ -22,9 +23,9 @@ KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
 }
 
 // Line feeds, carriage returns, the line starts showing the day digits and those of lines
-// longer than a piece (see LineMarks); whether a Ctrl-Z or a stray carriage return (one no line feed follows)
-// stands anywhere. The vectors find the bytes, a word of marks at a time; the line starts near
-// strays are left to line_marks.cpp, for the few blocks that hold strays.
+// longer than a piece (see LineMarks); whether a Ctrl-Z or a stray carriage return (one no line
+// feed follows) stands anywhere. The vectors find the bytes, a word of marks at a time; the line
+// starts near strays are left to line_marks.cpp, for the few blocks that hold strays.
 template<bool withLineStarts>
 KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
