@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace kestrow {
 
 namespace words {
@@ -11,7 +15,6 @@ BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> d
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KESTROW_X86_VECTORS 1
-#include <cpuid.h>
 namespace sse2 {
 BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
 }
@@ -63,7 +66,7 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
         marks.carriageReturns[word] = carriageReturns;
         summary.strayCarriageReturn |= strays != 0;
         if (marks.lineStartsToVisit != nullptr) {
-            summary.wordsWithVisits += starts != 0 ? 1 : 0;
+            summary.wordsWithLinesOfDay += starts != 0 ? 1 : 0;
             marks.lineStartsToVisit[word] = starts | nearStrays;
         }
     }
@@ -83,7 +86,8 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
     return summary;
 }
 
-// The carriage returns of a word that no line feed follows; the byte after the block is none.
+// The carriage returns of a word that no line feed follows; the byte after the block counts as
+// no line feed.
 std::uint64_t straysIn(LineMarks marks, std::size_t word, std::size_t words)
 {
     if (word >= words)
@@ -116,9 +120,11 @@ void addLineStartsNearStrays(const char* data, std::size_t size, LineMarks marks
 }
 
 #ifdef KESTROW_X86_VECTORS
-// Trailing zeros (BMI1) and leading zeros (LZCNT), asked of the processor itself, as Clang's
-// __builtin_cpu_supports has no name for the latter.
-bool countsZeroBits()
+// Whether the processor counts trailing zeros (BMI1) and leading zeros (LZCNT) in one
+// instruction. The AVX2 and AVX-512 ways are compiled to use them, and where LZCNT is missing
+// its code runs as another instruction that counts differently: wrong marks, not a crash.
+// LZCNT is asked of the processor itself, as Clang's __builtin_cpu_supports has no name for it.
+bool hasZeroCountInstructions()
 {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     return __builtin_cpu_supports("bmi") && __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 &&
@@ -168,11 +174,10 @@ bool canMarkWith(MarkingWay way)
 #ifdef KESTROW_X86_VECTORS
     case MarkingWay::sse2:
         return __builtin_cpu_supports("sse2");
-    // These widths count zero bits with the instructions that came with the vectors.
     case MarkingWay::avx2:
-        return __builtin_cpu_supports("avx2") && countsZeroBits();
+        return __builtin_cpu_supports("avx2") && hasZeroCountInstructions();
     case MarkingWay::avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && countsZeroBits();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && hasZeroCountInstructions();
 #endif
 #ifdef KESTROW_NEON
     case MarkingWay::neon:

@@ -20,15 +20,15 @@ struct LineMarks {
     // after a line feed) of a line whose line feed stands more than a piece's length after it,
     // or that runs on to the block's end through three whole words (a line that long always
     // runs through three). Where it is null, only the line ends are marked (for a block walked
-    // line by line), and no word counts as one with visits.
+    // line by line), and no word counts as one with lines of the day.
     std::uint64_t* lineStartsToVisit = nullptr;
 };
 
 // What the reading needs to know of a block as a whole.
 struct BlockSummary {
-    std::size_t textEnd = 0;          // the block's size, or where its first Ctrl-Z stands
-    bool strayCarriageReturn = false; // one not followed by a line feed
-    std::size_t wordsWithVisits = 0;  // words with a line start to visit, before those near strays
+    std::size_t textEnd = 0;             // the block's size, or where its first Ctrl-Z stands
+    bool strayCarriageReturn = false;    // one not followed by a line feed
+    std::size_t wordsWithLinesOfDay = 0; // words holding a line start with the day digits
 };
 
 // One pass over a block, as wide as the processor allows (64-bit words where it has no vector

@@ -57,11 +57,14 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
             continue;
         const std::uint64_t starts = (lineFeeds << 1 | lineFeedBefore) & dayDigitsAfter;
         marks.lineStartsToVisit[word] = starts;
-        summary.wordsWithVisits += starts != 0 ? 1 : 0;
+        summary.wordsWithLinesOfDay += starts != 0 ? 1 : 0;
         lineFeedBefore = lineFeeds >> 63;
-        // Lines longer than a piece, marked without a jump: where long lines stand, which words
-        // hold no line feed is a guess the processor loses. A line is marked as soon as it is
-        // known to be longer, and again, to no effect, in each word it runs through after that.
+        // Lines longer than a piece, marked without a jump where the processor counts zeros in
+        // one instruction (the AVX2, AVX-512 and 64-bit ARM ways): where long lines stand, which
+        // words hold no line feed is a guess the processor loses. A line is marked as soon as it
+        // is known to be longer, and again, to no effect, in each word it runs through after
+        // that. In a word without a line feed, firstLineFeed is the word's end (a count of 64
+        // zeros) and lineStart stays.
         const std::size_t firstLineFeed = word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds));
         const std::uint64_t longerThanAPiece = firstLineFeed - lineStart > longestPiece ? 1 : 0;
         marks.lineStartsToVisit[lineStart / 64] |= longerThanAPiece << (lineStart % 64);
@@ -70,8 +73,10 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
     }
     // A line that runs on to the block's end through three whole words may be longer than a piece.
     const std::size_t words = (size + 63) / 64;
-    if (withLineStarts && (lineStart + 63) / 64 + 3 <= words)
-        marks.lineStartsToVisit[lineStart / 64] |= std::uint64_t{1} << (lineStart % 64);
+    if constexpr (withLineStarts) {
+        if ((lineStart + 63) / 64 + 3 <= words)
+            marks.lineStartsToVisit[lineStart / 64] |= std::uint64_t{1} << (lineStart % 64);
+    }
     summary.strayCarriageReturn = maskOf(anyStray) != 0;
     if (maskOf(anyEndOfFile) != 0) {
         const void* endOfFile = std::memchr(data, 26, size);

@@ -332,14 +332,21 @@ void walkBlock(ReadingState& r)
     r.begin = at;
 }
 
+// Whether a block holds so many lines of the day that walking every line beats visiting
+// them: more than one for every four words of marks (counted as lines, or as words holding one).
+bool worthWalkingEveryLine(std::size_t ofTheDay, std::size_t end)
+{
+    return ofTheDay * 4 > (end + 63) / 64;
+}
+
 // Puts the unread bytes of the last block, without their carriage returns, before the next
 // block, and marks it. A short read is no end: only 0 ends the source.
 void readNextBlock(ReadingState& r)
 {
-    // Where most lines of the last block were the day's, this one is likely walked line by line
-    // too, and marked without the line starts such a walk does not need (or again with them,
-    // where it holds a stray).
-    const bool walkLineByLine = r.everyLine && r.linesShowingDay * 4 > (r.end + 63) / 64;
+    // After a block walked line by line, most of whose lines were the day's, the next is likely
+    // walked so too: it is marked for its line ends alone, all such a walk needs, and again in
+    // full where it holds a stray.
+    const bool likelyLineByLine = r.everyLine && worthWalkingEveryLine(r.linesShowingDay, r.end);
     r.linesShowingDay = 0;
     std::array<char, unreadRoom> unread;
     std::size_t kept = 0;
@@ -355,16 +362,18 @@ void readNextBlock(ReadingState& r)
     std::memset(r.block + r.end, 0, zerosAfter);
     const std::array<char, 2> dayDigits{r.rule.day.text[0], r.rule.day.text[1]};
     const LineMarks marks{r.lineFeeds.data(), r.carriageReturns.data(), r.lineStartsToVisit.data()};
+    const LineMarks lineEndsOnly{marks.lineFeeds, marks.carriageReturns, nullptr};
     BlockSummary summary;
-    r.everyLine = false;
-    if (walkLineByLine) {
-        summary = markBlock(r.marking, r.block, r.end, dayDigits, {marks.lineFeeds, marks.carriageReturns, nullptr});
-        r.everyLine = !summary.strayCarriageReturn;
+    bool lineByLine = false;
+    if (likelyLineByLine) {
+        summary = markBlock(r.marking, r.block, r.end, dayDigits, lineEndsOnly);
+        lineByLine = !summary.strayCarriageReturn;
     }
-    if (!r.everyLine) {
+    if (!lineByLine) {
         summary = markBlock(r.marking, r.block, r.end, dayDigits, marks);
-        r.everyLine = !summary.strayCarriageReturn && summary.wordsWithVisits * 4 > (r.end + 63) / 64;
+        lineByLine = !summary.strayCarriageReturn && worthWalkingEveryLine(summary.wordsWithLinesOfDay, r.end);
     }
+    r.everyLine = lineByLine;
     if (summary.textEnd < r.end) {
         r.end = summary.textEnd;
         r.sourceEnded = true;
@@ -373,7 +382,6 @@ void readNextBlock(ReadingState& r)
         (*words)[r.end / 64] &= ~bitsFrom(r.end);
     r.needsBlock = false;
 }
-
 
 } // namespace
 

@@ -28,11 +28,13 @@ struct ReadingState {
     std::size_t end = 0;       // one past the log's text in the block
     bool needsBlock = true;    // everything from begin on waits for the next block
     bool sourceEnded = false;
-    // Where many lines are to be visited and no stray carriage return stands (so that every
-    // line not longer than a piece is one piece, its end its line feed): every line is taken
-    // in turn, from a list of the line feeds.
+    // Whether the block is walked line by line: no stray carriage return stands in it (so that
+    // every line not longer than a piece is one piece, its end its line feed), and many of its
+    // lines are the day's. Every line is then taken in turn, from a list of the line feeds.
     bool everyLine = false;
-    std::size_t linesShowingDay = 0; // of the lines walked line by line in this block, those of the day
+    // Of the lines walked line by line in this block, those with the day's key: whether the
+    // next block is likely walked so too.
+    std::size_t linesShowingDay = 0;
 
     std::vector<std::uint64_t> lineFeeds, carriageReturns, lineStartsToVisit;
     std::vector<std::uint32_t> listedLineFeeds;

@@ -98,6 +98,8 @@ std::vector<std::string> awkwardLogs()
         day += n % 700 == 699 ? line("05 Jan", std::string(300, 'E')) : call;
     }
     all.push_back(day);
+    // The same, ended by a Ctrl-Z late in it.
+    all.push_back(day.substr(0, day.size() - 1000) + "\x1a" + day.substr(day.size() - 1000));
     return all;
 }
 
@@ -209,10 +211,10 @@ struct MarkedBlock {
     std::vector<std::uint64_t> lineFeeds, carriageReturns, visits;
 };
 
-MarkedBlock markWith(MarkingWay way, std::string_view bytes, bool lineStarts = true)
+MarkedBlock markWith(MarkingWay way, std::string_view bytes, bool lineStarts = true, char before = '\n')
 {
     // A byte before the block and zeros after it, as the reading gives the marking.
-    std::string buffer = "\n" + std::string(bytes) + std::string(256, '\0');
+    std::string buffer = before + std::string(bytes) + std::string(256, '\0');
     const std::size_t words = (bytes.size() + 63) / 64;
     MarkedBlock marked{{}, std::vector<std::uint64_t>(words), std::vector<std::uint64_t>(words),
                        std::vector<std::uint64_t>(words)};
@@ -227,24 +229,47 @@ TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
     std::mt19937 random(17122026u);
     for (int round = 0; round < 400; ++round) {
         const std::string bytes = randomBlock(random, random() % 1900);
-        const MarkedBlock plain = markWith(MarkingWay::plain, bytes);
+        const char before = random() % 2 == 0 ? '\n' : 'x'; // the block starts a line, or not
+        const MarkedBlock plain = markWith(MarkingWay::plain, bytes, true, before);
         for (MarkingWay way : markingWaysHere()) {
-            const MarkedBlock marked = markWith(way, bytes);
+            const MarkedBlock marked = markWith(way, bytes, true, before);
             ASSERT_EQ(marked.summary.textEnd, plain.summary.textEnd) << nameOf(way) << " round " << round;
-            ASSERT_EQ(marked.summary.wordsWithVisits, plain.summary.wordsWithVisits) << nameOf(way);
+            ASSERT_EQ(marked.summary.wordsWithLinesOfDay, plain.summary.wordsWithLinesOfDay) << nameOf(way);
             ASSERT_EQ(marked.summary.strayCarriageReturn, plain.summary.strayCarriageReturn) << nameOf(way);
             ASSERT_EQ(marked.lineFeeds, plain.lineFeeds) << nameOf(way) << " round " << round;
             ASSERT_EQ(marked.carriageReturns, plain.carriageReturns) << nameOf(way) << " round " << round;
             ASSERT_EQ(marked.visits, plain.visits) << nameOf(way) << " round " << round;
             // Only the line ends, for a block walked line by line.
-            const MarkedBlock lineEnds = markWith(way, bytes, false);
+            const MarkedBlock lineEnds = markWith(way, bytes, false, before);
             ASSERT_EQ(lineEnds.summary.textEnd, plain.summary.textEnd) << nameOf(way) << " round " << round;
             ASSERT_EQ(lineEnds.summary.strayCarriageReturn, plain.summary.strayCarriageReturn) << nameOf(way);
-            ASSERT_EQ(lineEnds.summary.wordsWithVisits, 0u) << nameOf(way);
+            ASSERT_EQ(lineEnds.summary.wordsWithLinesOfDay, 0u) << nameOf(way);
             ASSERT_EQ(lineEnds.lineFeeds, plain.lineFeeds) << nameOf(way) << " round " << round;
             ASSERT_EQ(lineEnds.carriageReturns, plain.carriageReturns) << nameOf(way) << " round " << round;
         }
     }
+}
+
+TEST(MarkBlock, EveryWayMarksLongLinesAsThePlainLoopDoes)
+{
+    // Lines just a piece long and just longer, from every byte of a word, ended or running on to
+    // the block's end; and lines running on to the end around three whole words.
+    std::vector<std::size_t> lengths = {253, 254, 255, 256};
+    for (std::size_t length = 120; length <= 200; length += 4)
+        lengths.push_back(length);
+    for (char before : {'\n', 'x'})
+        for (std::size_t offset = 0; offset < 64; ++offset)
+            for (std::size_t length : lengths)
+                for (bool ended : {true, false}) {
+                    std::string bytes(offset, 'a');
+                    if (offset > 0)
+                        bytes.back() = '\n';
+                    bytes += std::string(length, 'L') + (ended ? "\nab\n" : "");
+                    const MarkedBlock plain = markWith(MarkingWay::plain, bytes, true, before);
+                    for (MarkingWay way : markingWaysHere())
+                        ASSERT_EQ(markWith(way, bytes, true, before).visits, plain.visits)
+                            << nameOf(way) << ", offset " << offset << ", length " << length << (ended ? "" : ", runs on");
+                }
 }
 
 TEST(MarkBlock, ThePlainLoopMarksWhatTheReadingNeeds)
