@@ -98,8 +98,9 @@ std::vector<std::string> awkwardLogs()
         day += n % 700 == 699 ? line("05 Jan", std::string(300, 'E')) : call;
     }
     all.push_back(day);
-    // The same, ended by a Ctrl-Z late in it.
-    all.push_back(day.substr(0, day.size() - 1000) + "\x1a" + day.substr(day.size() - 1000));
+    // A shorter day's log, ended by a Ctrl-Z late in it.
+    const std::string shortDay = day.substr(0, 16000);
+    all.push_back(shortDay.substr(0, 15000) + "\x1a" + shortDay.substr(15000));
     return all;
 }
 

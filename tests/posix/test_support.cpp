@@ -296,7 +296,9 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
             break;
         }
     }
-    readAllThereIs(master, run.screen);
+    // The terminal may hand on the last of what the program wrote a moment after it ended.
+    for (pollfd request{master, POLLIN, 0}; ::poll(&request, 1, 50) > 0 && (request.revents & POLLIN) != 0;)
+        readAllThereIs(master, run.screen);
     if (WIFEXITED(status))
         run.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
