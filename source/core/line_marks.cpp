@@ -44,7 +44,7 @@ bool isStray(const char* at) { return at[0] == '\r' && at[1] != '\n'; }
 // Byte by byte and line by line, the marks as line_marks.hpp defines them.
 BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
-    BlockSummary summary{size, false, 0};
+    BlockSummary summary{size, false, 0, false};
     const std::size_t words = (size + 63) / 64;
     for (std::size_t word = 0; word < words; ++word) {
         std::uint64_t lineFeeds = 0, carriageReturns = 0, strays = 0, starts = 0, nearStrays = 0;
@@ -65,6 +65,7 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
         marks.lineFeeds[word] = lineFeeds;
         marks.carriageReturns[word] = carriageReturns;
         summary.strayCarriageReturn |= strays != 0;
+        summary.lineFeed |= lineFeeds != 0;
         if (marks.lineStartsToVisit != nullptr) {
             summary.wordsWithLinesOfDay += starts != 0 ? 1 : 0;
             marks.lineStartsToVisit[word] = starts | nearStrays;

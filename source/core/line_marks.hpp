@@ -29,6 +29,7 @@ struct BlockSummary {
     std::size_t textEnd = 0;             // the block's size, or where its first Ctrl-Z stands
     bool strayCarriageReturn = false;    // one not followed by a line feed
     std::size_t wordsWithLinesOfDay = 0; // words holding a line start with the day digits
+    bool lineFeed = false;               // whether one stands anywhere
 };
 
 // One pass over a block, as wide as the processor allows (64-bit words where it has no vector

@@ -29,8 +29,9 @@ KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
 template<bool withLineStarts>
 KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
-    BlockSummary summary{size, false, 0};
+    BlockSummary summary{size, false, 0, false};
     ByteMask anyEndOfFile{}, anyStray{};
+    std::uint64_t anyLineFeed = 0;
     std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
     std::size_t lineStart = 0; // of the line that runs into the word: after a line feed, or the block's start
     for (std::size_t word = 0; word * 64 < size; ++word) {
@@ -53,6 +54,7 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
         }
         marks.lineFeeds[word] = lineFeeds;
         marks.carriageReturns[word] = carriageReturns;
+        anyLineFeed |= lineFeeds;
         if constexpr (!withLineStarts)
             continue;
         const std::uint64_t starts = (lineFeeds << 1 | lineFeedBefore) & dayDigitsAfter;
@@ -78,6 +80,7 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
             marks.lineStartsToVisit[lineStart / 64] |= std::uint64_t{1} << (lineStart % 64);
     }
     summary.strayCarriageReturn = maskOf(anyStray) != 0;
+    summary.lineFeed = anyLineFeed != 0;
     if (maskOf(anyEndOfFile) != 0) {
         const void* endOfFile = std::memchr(data, 26, size);
         if (endOfFile != nullptr)

@@ -343,10 +343,12 @@ bool worthWalkingEveryLine(std::size_t ofTheDay, std::size_t end)
 // block, and marks it. A short read is no end: only 0 ends the source.
 void readNextBlock(ReadingState& r)
 {
-    // After a block walked line by line, most of whose lines were the day's, the next is likely
-    // walked so too: it is marked for its line ends alone, all such a walk needs, and again in
-    // full where it holds a stray.
+    // Line starts are marked for a walk from one to the next. A block walked line by line needs
+    // none, nor does one without a line feed, which is taken a piece after another. The next
+    // block is guessed to be like the last: where it is neither after all, it is marked again in
+    // full.
     const bool likelyLineByLine = r.everyLine && worthWalkingEveryLine(r.linesShowingDay, r.end);
+    const bool likelyWithoutLineStarts = likelyLineByLine || !r.lineFeedInBlock;
     r.linesShowingDay = 0;
     std::array<char, unreadRoom> unread;
     std::size_t kept = 0;
@@ -364,16 +366,18 @@ void readNextBlock(ReadingState& r)
     const LineMarks marks{r.lineFeeds.data(), r.carriageReturns.data(), r.lineStartsToVisit.data()};
     const LineMarks lineEndsOnly{marks.lineFeeds, marks.carriageReturns, nullptr};
     BlockSummary summary;
-    bool lineByLine = false;
-    if (likelyLineByLine) {
+    bool marked = false, lineByLine = false;
+    if (likelyWithoutLineStarts) {
         summary = markBlock(r.marking, r.block, r.end, dayDigits, lineEndsOnly);
-        lineByLine = !summary.strayCarriageReturn;
+        lineByLine = likelyLineByLine && summary.lineFeed && !summary.strayCarriageReturn;
+        marked = lineByLine || !summary.lineFeed;
     }
-    if (!lineByLine) {
+    if (!marked) {
         summary = markBlock(r.marking, r.block, r.end, dayDigits, marks);
         lineByLine = !summary.strayCarriageReturn && worthWalkingEveryLine(summary.wordsWithLinesOfDay, r.end);
     }
     r.everyLine = lineByLine;
+    r.lineFeedInBlock = summary.lineFeed;
     if (summary.textEnd < r.end) {
         r.end = summary.textEnd;
         r.sourceEnded = true;

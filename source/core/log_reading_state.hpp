@@ -35,6 +35,8 @@ struct ReadingState {
     // Of the lines walked line by line in this block, those with the day's key: whether the
     // next block is likely walked so too.
     std::size_t linesShowingDay = 0;
+    bool lineFeedInBlock = true; // where the block holds none, the next is likely to hold none either
+
 
     std::vector<std::uint64_t> lineFeeds, carriageReturns, lineStartsToVisit;
     std::vector<std::uint32_t> listedLineFeeds;

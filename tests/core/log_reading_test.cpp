@@ -98,6 +98,17 @@ std::vector<std::string> awkwardLogs()
         day += n % 700 == 699 ? line("05 Jan", std::string(300, 'E')) : call;
     }
     all.push_back(day);
+    // No line feed for many blocks, pieces that show the day among them and stray carriage
+    // returns, then lines again.
+    std::string pieces;
+    for (int n = 0; n < 120; ++n) {
+        std::string piece = line(n % 3 == 0 ? "05 Jan" : "04 Jan", "Error", "");
+        piece.resize(longestPiece, 'P');
+        if (n % 7 == 3)
+            piece.insert(100, 1, '\r');
+        pieces += piece;
+    }
+    all.push_back(pieces + call + call);
     // A shorter day's log, ended by a Ctrl-Z late in it.
     const std::string shortDay = day.substr(0, 16000);
     all.push_back(shortDay.substr(0, 15000) + "\x1a" + shortDay.substr(15000));
@@ -237,6 +248,7 @@ TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
             ASSERT_EQ(marked.summary.textEnd, plain.summary.textEnd) << nameOf(way) << " round " << round;
             ASSERT_EQ(marked.summary.wordsWithLinesOfDay, plain.summary.wordsWithLinesOfDay) << nameOf(way);
             ASSERT_EQ(marked.summary.strayCarriageReturn, plain.summary.strayCarriageReturn) << nameOf(way);
+            ASSERT_EQ(marked.summary.lineFeed, plain.summary.lineFeed) << nameOf(way);
             ASSERT_EQ(marked.lineFeeds, plain.lineFeeds) << nameOf(way) << " round " << round;
             ASSERT_EQ(marked.carriageReturns, plain.carriageReturns) << nameOf(way) << " round " << round;
             ASSERT_EQ(marked.visits, plain.visits) << nameOf(way) << " round " << round;
@@ -244,6 +256,7 @@ TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
             const MarkedBlock lineEnds = markWith(way, bytes, false, before);
             ASSERT_EQ(lineEnds.summary.textEnd, plain.summary.textEnd) << nameOf(way) << " round " << round;
             ASSERT_EQ(lineEnds.summary.strayCarriageReturn, plain.summary.strayCarriageReturn) << nameOf(way);
+            ASSERT_EQ(lineEnds.summary.lineFeed, plain.summary.lineFeed) << nameOf(way);
             ASSERT_EQ(lineEnds.summary.wordsWithLinesOfDay, 0u) << nameOf(way);
             ASSERT_EQ(lineEnds.lineFeeds, plain.lineFeeds) << nameOf(way) << " round " << round;
             ASSERT_EQ(lineEnds.carriageReturns, plain.carriageReturns) << nameOf(way) << " round " << round;
