@@ -41,6 +41,21 @@ static_assert(dateEnd == 8, "addLineStartsNearStrays widens the strays over 8 by
 
 bool isStray(const char* at) { return at[0] == '\r' && at[1] != '\n'; }
 
+// Whether the line that starts at `line` shows the day digits once its carriage returns are
+// left out. A run of carriage returns ends at the block's end, where zeros follow.
+bool showsDayDigitsPastCarriageReturns(const char* line, std::array<char, 2> dayDigits)
+{
+    std::array<char, 2> digits{};
+    for (std::size_t column = 0; column < dayColumn + 2; ++line) {
+        if (*line == '\r')
+            continue;
+        if (column >= dayColumn)
+            digits[column - dayColumn] = *line;
+        ++column;
+    }
+    return digits == dayDigits;
+}
+
 // Byte by byte and line by line, the marks as line_marks.hpp defines them.
 BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
@@ -59,7 +74,7 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
                 strayNear |= isStray(at + ahead);
             if (at[-1] == '\n' && at[dayColumn] == dayDigits[0] && at[dayColumn + 1] == dayDigits[1])
                 starts |= mark;
-            if (at[-1] == '\n' && strayNear)
+            if (at[-1] == '\n' && strayNear && showsDayDigitsPastCarriageReturns(at, dayDigits))
                 nearStrays |= mark;
         }
         marks.lineFeeds[word] = lineFeeds;
@@ -98,25 +113,29 @@ std::uint64_t straysIn(LineMarks marks, std::size_t word, std::size_t words)
 }
 
 // A stray carriage return among a line's first eight bytes moves its day digits: such line
-// starts are visited too. Worked out from the marks, a word at a time, for the vector ways.
-void addLineStartsNearStrays(const char* data, std::size_t size, LineMarks marks)
+// starts are visited too where the digits past it are the day's. Worked out from the marks, a
+// word at a time, for the vector ways.
+void addLineStartsNearStrays(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
     const std::size_t words = (size + 63) / 64;
     std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
+    std::uint64_t strays = straysIn(marks, 0, words);
     for (std::size_t word = 0; word < words; ++word) {
         const std::uint64_t starts = marks.lineFeeds[word] << 1 | lineFeedBefore;
+        const std::uint64_t nextStrays = straysIn(marks, word + 1, words);
         lineFeedBefore = marks.lineFeeds[word] >> 63;
-        if (starts == 0)
-            continue;
-        const std::uint64_t strays = straysIn(marks, word, words), nextStrays = straysIn(marks, word + 1, words);
-        // Bit i: a stray among bytes i to i + 7, in steps of 2, 4 and 8 bytes; no jump, as
-        // where strays stand they stand in most words.
+        // Bit i: a stray among bytes i to i + 7, in steps of 2, 4 and 8 bytes.
         const std::uint64_t two = strays | strays >> 1 | nextStrays << 63;
         const std::uint64_t twoNext = nextStrays | nextStrays >> 1;
         const std::uint64_t four = two | two >> 2 | twoNext << 62;
         const std::uint64_t fourNext = twoNext | twoNext >> 2;
         const std::uint64_t eight = four | four >> 4 | fourNext << 60;
-        marks.lineStartsToVisit[word] |= starts & eight;
+        strays = nextStrays;
+        for (std::uint64_t near = starts & eight & ~marks.lineStartsToVisit[word]; near != 0; near &= near - 1) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(near));
+            if (showsDayDigitsPastCarriageReturns(data + word * 64 + bit, dayDigits))
+                marks.lineStartsToVisit[word] |= std::uint64_t{1} << bit;
+        }
     }
 }
 
@@ -163,7 +182,7 @@ BlockSummary markBlock(MarkingWay way, const char* data, std::size_t size, std::
         return markPlainly(data, size, dayDigits, marks);
     }
     if (summary.strayCarriageReturn && marks.lineStartsToVisit != nullptr)
-        addLineStartsNearStrays(data, size, marks);
+        addLineStartsNearStrays(data, size, dayDigits, marks);
     return summary;
 }
 

@@ -299,6 +299,11 @@ TEST(MarkBlock, ThePlainLoopMarksWhatTheReadingNeeds)
     EXPECT_EQ(marked.visits[0], bit(0) | bit(18));
     EXPECT_EQ(marked.summary.textEnd, 38u);
     EXPECT_TRUE(marked.summary.strayCarriageReturn);
+    // A stray in a line's first eight bytes: the line is visited where the day digits past it
+    // are the day's.
+    EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+\r 05 Jan\n").visits[0], bit(3));
+    EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+\r 04 Jan\n").visits[0], 0u);
+    EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+ 0\r\r5 Jan\n").visits[0], bit(3));
     // A line longer than a piece: its start is visited, whatever it shows; one just a piece
     // long is not. A line that runs on to the block's end is visited once it holds three
     // whole words, as it may be longer than a piece.
