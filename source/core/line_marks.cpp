@@ -42,18 +42,12 @@ static_assert(dateEnd == 8, "addLineStartsNearStrays widens the strays over 8 by
 bool isStray(const char* at) { return at[0] == '\r' && at[1] != '\n'; }
 
 // Whether the line that starts at `line` shows the day digits once its carriage returns are
-// left out. A run of carriage returns ends at the block's end, where zeros follow.
+// left out.
 bool showsDayDigitsPastCarriageReturns(const char* line, std::array<char, 2> dayDigits)
 {
-    std::array<char, 2> digits{};
-    for (std::size_t column = 0; column < dayColumn + 2; ++line) {
-        if (*line == '\r')
-            continue;
-        if (column >= dayColumn)
-            digits[column - dayColumn] = *line;
-        ++column;
-    }
-    return digits == dayDigits;
+    char columns[dayColumn + 2];
+    copyPastCarriageReturns(line, columns, sizeof columns);
+    return columns[dayColumn] == dayDigits[0] && columns[dayColumn + 1] == dayDigits[1];
 }
 
 // Byte by byte and line by line, the marks as line_marks.hpp defines them.

@@ -37,6 +37,15 @@ Word wordAt(const char* at)
     return word;
 }
 
+// The first `count` characters of the text at `at`, its carriage returns left out, into `into`.
+// The bytes must run on to a character that is no carriage return, as zeros after a block do.
+inline void copyPastCarriageReturns(const char* at, char* into, std::size_t count)
+{
+    for (std::size_t column = 0; column < count; ++at)
+        if (*at != '\r')
+            into[column++] = *at;
+}
+
 // What a line must show to be worth a scan's look: the day's key in its date columns and the
 // log's tag, both in full, and a message that starts with one of the characters the scan's
 // keywords start with.

@@ -146,9 +146,7 @@ bool showsDay(const ReadingState& r, std::size_t start)
         std::memcpy(text, at, sizeof text);
         std::memcpy(text + before, at + before + 1, sizeof text - before);
     } else {
-        for (std::size_t column = 0; column < dateEnd; ++at)
-            if (*at != '\r')
-                text[column++] = *at;
+        copyPastCarriageReturns(at, text, dateEnd);
     }
     return std::memcmp(text + LogColumns::date, r.rule.day.text.data(), LogColumns::dateWidth) == 0;
 }

@@ -31,10 +31,9 @@ static_assert(sizeof(off_t) == 8, "built without large-file support");
 static_assert(sizeof(std::time_t) == 8, "built without 64-bit time, which this C library offers");
 #endif
 
-using testing::launch;
 using testing::logLine;
 using testing::ProgramRun;
-using testing::ScratchFile;
+using testing::runProgram;
 using testing::ScratchFolder;
 
 std::string today() { return std::string(testing::todayKey().view()); }
@@ -73,10 +72,9 @@ TEST(LargeOffsets, ALogOfMoreThanFourGigabytesIsCountedWhole)
         ASSERT_EQ(::pwrite(log, call.data(), call.size(), at), callSize) << at << ": " << std::strerror(errno);
     ::close(log);
 
-    ScratchFile key("A");
-    ScratchFile out;
-    ProgramRun ending = launch(folder.path, {.input = key.fd(), .output = out.fd()});
-    std::string shown = out.contents();
+    const std::string key = "A";
+    ProgramRun ending = runProgram(folder.path, &key);
+    const std::string& shown = ending.out;
     EXPECT_EQ(ending.exitStatus, 65);
     EXPECT_EQ(ending.err, "");
     const std::string beforeDots = testing::shownBanner + "Konnte Squish.LOG nicht finden :-( \n";
@@ -128,10 +126,9 @@ TEST(LargeOffsets, ALogNamedInAnotherCaseIsFoundAmongEntriesWith64BitOffsets)
     EXPECT_EQ(resolveLogName(directory, "XENIA1.LOG"), "xenia1.log");
     ::close(directory);
 
-    ScratchFile key("A");
-    ScratchFile out;
-    ProgramRun ending = launch(folder.path, {.input = key.fd(), .output = out.fd()});
-    std::string shown = out.contents();
+    const std::string key = "A";
+    ProgramRun ending = runProgram(folder.path, &key);
+    const std::string& shown = ending.out;
     EXPECT_EQ(ending.exitStatus, 65);
     EXPECT_NE(shown.find("* In   Msg: 7\n* Out  Msg: 2\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("* In Calls: 1\t  * In Calls: 0\n"), std::string::npos) << shown;
