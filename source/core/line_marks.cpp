@@ -35,9 +35,9 @@ namespace {
 
 constexpr char endOfFile = 26; // Ctrl-Z
 constexpr std::size_t dayColumn = LogColumns::date;
-// A stray carriage return before the date's end moves the date.
-constexpr std::size_t dateEnd = LogColumns::date + LogColumns::dateWidth;
-static_assert(dateEnd == 8, "addLineStartsNearStrays widens the strays over 8 bytes");
+// A stray carriage return before the day digits' end moves them; one later does not.
+constexpr std::size_t dayDigitsEnd = LogColumns::date + 2;
+static_assert(dayDigitsEnd == 4, "addLineStartsNearStrays widens the strays over 4 bytes");
 
 bool isStray(const char* at) { return at[0] == '\r' && at[1] != '\n'; }
 
@@ -64,7 +64,7 @@ BlockSummary markPlainly(const char* data, std::size_t size, std::array<char, 2>
             carriageReturns |= at[0] == '\r' ? mark : 0;
             strays |= isStray(at) ? mark : 0;
             bool strayNear = false;
-            for (std::size_t ahead = 0; ahead < dateEnd; ++ahead)
+            for (std::size_t ahead = 0; ahead < dayDigitsEnd; ++ahead)
                 strayNear |= isStray(at + ahead);
             if (at[-1] == '\n' && at[dayColumn] == dayDigits[0] && at[dayColumn + 1] == dayDigits[1])
                 starts |= mark;
@@ -106,7 +106,7 @@ std::uint64_t straysIn(LineMarks marks, std::size_t word, std::size_t words)
     return marks.carriageReturns[word] & ~(marks.lineFeeds[word] >> 1 | nextLineFeeds << 63);
 }
 
-// A stray carriage return among a line's first eight bytes moves its day digits: such line
+// A stray carriage return among a line's first four bytes moves its day digits: such line
 // starts are visited too where the digits past it are the day's. Worked out from the marks, a
 // word at a time, for the vector ways.
 void addLineStartsNearStrays(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
@@ -118,14 +118,12 @@ void addLineStartsNearStrays(const char* data, std::size_t size, std::array<char
         const std::uint64_t starts = marks.lineFeeds[word] << 1 | lineFeedBefore;
         const std::uint64_t nextStrays = straysIn(marks, word + 1, words);
         lineFeedBefore = marks.lineFeeds[word] >> 63;
-        // Bit i: a stray among bytes i to i + 7, in steps of 2, 4 and 8 bytes.
+        // Bit i: a stray among bytes i to i + 3, in steps of 2 and 4 bytes.
         const std::uint64_t two = strays | strays >> 1 | nextStrays << 63;
         const std::uint64_t twoNext = nextStrays | nextStrays >> 1;
         const std::uint64_t four = two | two >> 2 | twoNext << 62;
-        const std::uint64_t fourNext = twoNext | twoNext >> 2;
-        const std::uint64_t eight = four | four >> 4 | fourNext << 60;
         strays = nextStrays;
-        for (std::uint64_t near = starts & eight & ~marks.lineStartsToVisit[word]; near != 0; near &= near - 1) {
+        for (std::uint64_t near = starts & four & ~marks.lineStartsToVisit[word]; near != 0; near &= near - 1) {
             const auto bit = static_cast<std::size_t>(std::countr_zero(near));
             if (showsDayDigitsPastCarriageReturns(data + word * 64 + bit, dayDigits))
                 marks.lineStartsToVisit[word] |= std::uint64_t{1} << bit;

@@ -16,11 +16,12 @@ struct LineMarks {
     // The line starts a reading must visit; any other line is one piece, and its day digits
     // are not the day's. Line starts (bytes after a line feed) whose day digits (the date's first
     // two columns) are the day's; those with a stray carriage return (one not followed by a
-    // line feed) among their first eight bytes whose day digits, read past it, are the day's;
+    // line feed) among their first four bytes whose day digits, read past it, are the day's;
     // and the start (the block's first byte, or one after a line feed) of a line whose line feed
     // stands more than a piece's length after it, or that runs on to the block's end through
-    // three whole words (a line that long always runs through three). Where it is null, only the line ends are marked (for a block walked
-    // line by line), and no word counts as one with lines of the day.
+    // three whole words (a line that long always runs through three). Where it is null, only
+    // the line ends are marked (for a block walked line by line), and no word counts as one
+    // with lines of the day.
     std::uint64_t* lineStartsToVisit = nullptr;
 };
 

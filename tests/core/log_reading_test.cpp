@@ -299,11 +299,13 @@ TEST(MarkBlock, ThePlainLoopMarksWhatTheReadingNeeds)
     EXPECT_EQ(marked.visits[0], bit(0) | bit(18));
     EXPECT_EQ(marked.summary.textEnd, 38u);
     EXPECT_TRUE(marked.summary.strayCarriageReturn);
-    // A stray in a line's first eight bytes: the line is visited where the day digits past it
-    // are the day's.
+    // A stray in a line's first four bytes: the line is visited where the day digits past it
+    // are the day's. One after the day digits leaves them where they are.
     EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+\r 05 Jan\n").visits[0], bit(3));
     EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+\r 04 Jan\n").visits[0], 0u);
     EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+ 0\r\r5 Jan\n").visits[0], bit(3));
+    EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+ 05\r Jan\n").visits[0], bit(3));
+    EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+ 0\r4\r Jan\n").visits[0], 0u);
     // A line longer than a piece: its start is visited, whatever it shows; one just a piece
     // long is not. A line that runs on to the block's end is visited once it holds three
     // whole words, as it may be longer than a piece.
