@@ -23,6 +23,8 @@ constexpr std::size_t batchCapacity = 1024;
 // Words whose line feeds are listed at a time.
 constexpr std::size_t listedWords = 32;
 constexpr std::size_t noPiece = ~std::size_t{0};
+// Words of marks cleared past the text's: a piece that starts in the text ends within them.
+constexpr std::size_t clearWordsPastText = 4;
 
 std::size_t readFromLogFile(void* context, char* into, std::size_t space)
 {
@@ -101,30 +103,36 @@ bool isWholePlainPiece(const ReadingState& r, std::size_t start)
     return marked == 0;
 }
 
-// The piece that starts at `start`: up to its first line feed or its 254th character.
+// The piece that starts at `start`: up to its first line feed or its 254th character. The
+// marks past the text are clear, so the count runs on through them as through characters, a
+// word at a time without a look at where the text ends; a piece found to end past it is the
+// text's last, not complete.
 Piece findPiece(const ReadingState& r, std::size_t start)
 {
     if (isWholePlainPiece(r, start))
         return {start + longestPiece, longestPiece, true, false};
     Piece piece;
     std::uint64_t inPiece = bitsFrom(start);
-    for (std::size_t word = start / 64; word * 64 < r.end; ++word, inPiece = ~std::uint64_t{0}) {
-        if (r.end - word * 64 < 64)
-            inPiece &= ~bitsFrom(r.end);
+    for (std::size_t word = start / 64;; ++word, inPiece = ~std::uint64_t{0}) {
         const std::uint64_t lineFeeds = r.lineFeeds[word] & inPiece;
         // Up to the first line feed (all of it where there is none), its carriage returns left out.
         const std::uint64_t characters = inPiece & (lineFeeds ^ (lineFeeds - 1)) & ~r.carriageReturns[word];
         const std::size_t count = countBits(characters);
         if (piece.length + count >= longestPiece) {
             const unsigned last = nthSetBit(characters, static_cast<unsigned>(longestPiece - piece.length));
-            return {word * 64 + last + 1, longestPiece, true, ((lineFeeds >> last) & 1) != 0};
+            piece = {word * 64 + last + 1, longestPiece, true, ((lineFeeds >> last) & 1) != 0};
+            break;
         }
         piece.length += count;
-        if (lineFeeds != 0)
-            return {word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds)) + 1, piece.length, true, true};
+        if (lineFeeds != 0) {
+            piece = {word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds)) + 1, piece.length, true, true};
+            break;
+        }
     }
-    piece.rawEnd = r.end;
-    return piece;
+    if (piece.rawEnd <= r.end)
+        return piece;
+    // Every byte past the text was counted as a character.
+    return {r.end, piece.length - (piece.rawEnd - r.end), false, false};
 }
 
 // The piece's date columns compared with the day, read past the carriage returns among them.
@@ -380,8 +388,10 @@ void readNextBlock(ReadingState& r)
         r.end = summary.textEnd;
         r.sourceEnded = true;
     }
-    for (std::vector<std::uint64_t>* words : {&r.lineFeeds, &r.carriageReturns, &r.lineStartsToVisit})
+    for (std::vector<std::uint64_t>* words : {&r.lineFeeds, &r.carriageReturns, &r.lineStartsToVisit}) {
         (*words)[r.end / 64] &= ~bitsFrom(r.end);
+        std::fill_n(words->begin() + static_cast<std::ptrdiff_t>(r.end / 64 + 1), clearWordsPastText, 0);
+    }
     r.needsBlock = false;
 }
 
@@ -401,7 +411,7 @@ void startLogReadingWith(LogReading& reading, ByteSource source, const LineRule&
     const auto misalignment = reinterpret_cast<std::uintptr_t>(r->storage.data() + unreadRoom) % 64;
     r->place = r->storage.data() + unreadRoom + (misalignment == 0 ? 0 : 64 - misalignment);
     r->block = r->place;
-    const std::size_t words = (unreadRoom + r->blockSize) / 64 + 2;
+    const std::size_t words = (unreadRoom + r->blockSize) / 64 + 2 + clearWordsPastText;
     for (std::vector<std::uint64_t>* marks : {&r->lineFeeds, &r->carriageReturns, &r->lineStartsToVisit})
         marks->assign(words, 0);
     r->listedLineFeeds.resize(listedWords * 64 + 2);
