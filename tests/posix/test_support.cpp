@@ -296,9 +296,6 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
             break;
         }
     }
-    // The terminal may hand on the last of what the program wrote a moment after it ended.
-    for (pollfd request{master, POLLIN, 0}; ::poll(&request, 1, 50) > 0 && (request.revents & POLLIN) != 0;)
-        readAllThereIs(master, run.screen);
     if (WIFEXITED(status))
         run.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
@@ -316,7 +313,17 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
     ::tcsetattr(slave, TCSANOW, &drain);
     readAllThereIs(slave, run.unreadInput);
 
+    // The terminal may hand on the last of what the program wrote a while after it ended, the
+    // longer the busier the machine. Once no one holds the terminal's side open, reading ours
+    // gives all that is left, then fails.
     ::close(slave);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) & ~O_NONBLOCK);
+    for (pollfd request{master, POLLIN, 0}; ::poll(&request, 1, 5000) > 0;) {
+        const std::size_t screenSoFar = run.screen.size();
+        readAllThereIs(master, run.screen);
+        if (run.screen.size() == screenSoFar)
+            break;
+    }
     ::close(master);
     return run;
 }
