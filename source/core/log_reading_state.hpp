@@ -37,7 +37,6 @@ struct ReadingState {
     std::size_t linesShowingDay = 0;
     bool lineFeedInBlock = true; // where the block holds none, the next is likely to hold none either
 
-
     std::vector<std::uint64_t> lineFeeds, carriageReturns, lineStartsToVisit;
     std::vector<std::uint32_t> listedLineFeeds;
     std::vector<std::string_view> batch; // batchCount of them handed on, and room for one more

@@ -318,12 +318,8 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
     // gives all that is left, then fails.
     ::close(slave);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) & ~O_NONBLOCK);
-    for (pollfd request{master, POLLIN, 0}; ::poll(&request, 1, 5000) > 0;) {
-        const std::size_t screenSoFar = run.screen.size();
+    if (pollfd request{master, POLLIN, 0}; ::poll(&request, 1, 5000) > 0)
         readAllThereIs(master, run.screen);
-        if (run.screen.size() == screenSoFar)
-            break;
-    }
     ::close(master);
     return run;
 }
