@@ -74,6 +74,17 @@ int readUtf8Key(int fd, int lead)
     return utf8ToCp437(character);
 }
 
+// A UTF-8 terminal sends all bytes of a character at once, also where the locale says its
+// characters are single bytes: the rest is read with the first, so none is left for the shell.
+void skipCharacterRest(int fd, int lead)
+{
+    for (std::size_t count = 1; count < utf8Length(lead); ++count) {
+        int byte = readFollowingByte(fd);
+        if (byte == noByte || (byte & 0xC0) != 0x80)
+            return;
+    }
+}
+
 // Parameter and intermediate bytes, then the final byte.
 void skipSequenceTail(int fd)
 {
@@ -85,7 +96,7 @@ void skipSequenceTail(int fd)
 // Consumes what a key sent after its ESC, so nothing of it is left for the shell:
 // "ESC [ ... final" (cursor and editing keys, most function keys; the Linux console's
 // F1 to F5 are "ESC [ [ letter"), "ESC O letter" (keypad and F1 to F4), or Alt with a key.
-void skipEscapedKey(int fd, int next, bool utf8)
+void skipEscapedKey(int fd, int next)
 {
     // Alt with a key that itself starts with ESC.
     for (int count = 0; next == escape && count < longestSequence; ++count)
@@ -98,8 +109,8 @@ void skipEscapedKey(int fd, int next, bool utf8)
             skipSequenceTail(fd);
     } else if (next == 'O') {
         skipSequenceTail(fd);
-    } else if (utf8 && next >= 0x80) {
-        readUtf8Key(fd, next);
+    } else {
+        skipCharacterRest(fd, next);
     }
 }
 
@@ -112,7 +123,7 @@ int readKeyCode(int fd, bool utf8)
         int next = readFollowingByte(fd);
         if (next == noByte)
             return escape;
-        skipEscapedKey(fd, next, utf8);
+        skipEscapedKey(fd, next);
         return 0;
     }
     if (first == 127)
@@ -121,45 +132,112 @@ int readKeyCode(int fd, bool utf8)
         return '\r'; // Enter, from a terminal that sends a line feed
     if (utf8 && first >= 0x80)
         return readUtf8Key(fd, first);
+    skipCharacterRest(fd, first);
     return first;
 }
 
-// What the signal handler puts back; set before the handler is installed.
+// What the signal handlers put back or set again; set before they are installed.
 termios settingsBeforeKey{};
+termios keyModeSettings{};
 int keyboardFd = -1;
+struct sigaction stopAction{};
+
+// Under job control the terminal's settings are for its foreground process group to change:
+// in the background, setting them would stop the program (SIGTTOU) or, where that is ignored,
+// change them under the shell. A terminal that is not the controlling one is always ours.
+// Only async-signal-safe calls here and in the handlers.
+bool terminalIsOurs()
+{
+    pid_t foreground = ::tcgetpgrp(keyboardFd);
+    return foreground <= 0 || foreground == ::getpgrp();
+}
 
 void restoreTerminalAndEnd(int signalNumber)
 {
-    // Only async-signal-safe calls here.
-    ::tcsetattr(keyboardFd, TCSANOW, &settingsBeforeKey);
+    if (terminalIsOurs())
+        ::tcsetattr(keyboardFd, TCSANOW, &settingsBeforeKey);
     ::signal(signalNumber, SIG_DFL);
     ::raise(signalNumber); // delivered as soon as this handler returns
 }
 
-// Signals that end the program while the terminal is in key mode. SIGINT cannot come from
-// the keyboard then, but another process may still send it.
-constexpr std::array<int, 4> endingSignals{SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-using SignalActions = std::array<struct sigaction, endingSignals.size()>;
-
-void catchEndingSignals(SignalActions& previous)
+// When continued: the shell has put back its own settings meanwhile. In the background the
+// terminal is the shell's until `fg`, whose SIGCONT comes here again.
+void setKeyModeAgain(int)
 {
-    struct sigaction action{};
-    action.sa_handler = restoreTerminalAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : endingSignals)
-        sigaddset(&action.sa_mask, signalNumber);
-    for (std::size_t index = 0; index < endingSignals.size(); ++index) {
-        ::sigaction(endingSignals[index], nullptr, &previous[index]);
+    int savedErrno = errno;
+    if (terminalIsOurs())
+        ::tcsetattr(keyboardFd, TCSANOW, &keyModeSettings);
+    errno = savedErrno;
+}
+
+// As full-screen programs do: the terminal as it was while stopped, the key mode again after.
+void giveTerminalBackAndStop(int)
+{
+    int savedErrno = errno;
+    if (terminalIsOurs())
+        ::tcsetattr(keyboardFd, TCSANOW, &settingsBeforeKey);
+    ::signal(SIGTSTP, SIG_DFL);
+    ::raise(SIGTSTP); // held back while this handler runs
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    // Stops here, or goes straight on where the kernel discards the stop: in an orphaned process
+    // group, which no shell would continue.
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::sigaction(SIGTSTP, &stopAction, nullptr);
+    errno = savedErrno;
+    setKeyModeAgain(SIGCONT);
+}
+
+struct CaughtSignal {
+    int number;
+    void (*handler)(int);
+};
+
+// Signals that end or stop the program while the terminal is in key mode, and the one that
+// continues it. SIGINT and SIGTSTP cannot come from the keyboard then, but another process may
+// still send them.
+constexpr std::array<CaughtSignal, 6> caughtSignals{{
+    {SIGTERM, restoreTerminalAndEnd},
+    {SIGHUP, restoreTerminalAndEnd},
+    {SIGQUIT, restoreTerminalAndEnd},
+    {SIGINT, restoreTerminalAndEnd},
+    {SIGTSTP, giveTerminalBackAndStop},
+    {SIGCONT, setKeyModeAgain},
+}};
+using SignalActions = std::array<struct sigaction, caughtSignals.size()>;
+
+sigset_t caughtSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const CaughtSignal& caught : caughtSignals)
+        sigaddset(&set, caught.number);
+    return set;
+}
+
+void catchSignals(SignalActions& previous)
+{
+    for (std::size_t index = 0; index < caughtSignals.size(); ++index) {
+        const CaughtSignal& caught = caughtSignals[index];
+        ::sigaction(caught.number, nullptr, &previous[index]);
         bool ignored = (previous[index].sa_flags & SA_SIGINFO) == 0 && previous[index].sa_handler == SIG_IGN;
-        if (!ignored) // a signal the caller ignores (nohup) stays ignored
-            ::sigaction(endingSignals[index], &action, nullptr);
+        // A signal the caller ignores (nohup) stays ignored; SIGCONT continues the program anyway.
+        if (ignored && caught.number != SIGCONT)
+            continue;
+        struct sigaction action{};
+        action.sa_handler = caught.handler;
+        action.sa_mask = caughtSignalSet();
+        if (caught.number == SIGTSTP)
+            stopAction = action;
+        ::sigaction(caught.number, &action, nullptr);
     }
 }
 
-void releaseEndingSignals(const SignalActions& previous)
+void releaseSignals(const SignalActions& previous)
 {
-    for (std::size_t index = 0; index < endingSignals.size(); ++index)
-        ::sigaction(endingSignals[index], &previous[index], nullptr);
+    for (std::size_t index = 0; index < caughtSignals.size(); ++index)
+        ::sigaction(caughtSignals[index].number, &previous[index], nullptr);
 }
 
 void setTerminal(int fd, const termios& settings)
@@ -169,19 +247,15 @@ void setTerminal(int fd, const termios& settings)
 }
 
 // Reads one key from fd the way the PC console delivers it, when fd is a terminal: no line
-// editing, no echo by the terminal. The terminal's settings are restored before returning and
-// when a terminating signal arrives during the wait. False, having read nothing, for no terminal.
+// editing, no echo by the terminal. The terminal's settings are restored before returning, when
+// a terminating signal arrives during the wait, and while the program is stopped; continued, it
+// sets the key mode again. False, having read nothing, for no terminal.
 bool readTerminalKey(int fd, int& key)
 {
     termios before{};
     if (::tcgetattr(fd, &before) != 0)
         return false;
     bool utf8 = localeUsesUtf8();
-
-    settingsBeforeKey = before;
-    keyboardFd = fd;
-    SignalActions previousActions{};
-    catchEndingSignals(previousActions);
 
     // One key at a time, unseen, with Ctrl-C, Ctrl-Z, Ctrl-\, Ctrl-S, Ctrl-V and CR as plain keys.
     // Entering with TCSANOW keeps the keys typed while the logs were read.
@@ -190,12 +264,23 @@ bool readTerminalKey(int fd, int& key)
     keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
     keyMode.c_cc[VMIN] = 1;
     keyMode.c_cc[VTIME] = 0;
+
+    settingsBeforeKey = before;
+    keyModeSettings = keyMode;
+    keyboardFd = fd;
+    SignalActions previousActions{};
+    catchSignals(previousActions);
     setTerminal(fd, keyMode);
 
     key = readKeyCode(fd, utf8);
 
+    // Held back until the handlers are gone, so that none sets the key mode again.
+    sigset_t caught = caughtSignalSet();
+    sigset_t maskBefore;
+    ::sigprocmask(SIG_BLOCK, &caught, &maskBefore);
     setTerminal(fd, before);
-    releaseEndingSignals(previousActions);
+    releaseSignals(previousActions);
+    ::sigprocmask(SIG_SETMASK, &maskBefore, nullptr);
     return true;
 }
 

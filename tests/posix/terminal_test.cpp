@@ -201,6 +201,84 @@ TEST(Terminal, NothingToReportLeavesTheTerminalAlone)
     EXPECT_TRUE(run.settingsKept);
 }
 
+std::string shownAfterReport(const TerminalRun& run)
+{
+    std::size_t reportEndAt = run.screen.rfind(reportEnd);
+    return reportEndAt == std::string::npos ? run.screen : run.screen.substr(reportEndAt + reportEnd.size());
+}
+
+TEST(Terminal, StoppedAndContinuedTheWaitTakesOneKeyAgain)
+{
+    ScratchFolder folder;
+    writeBusyDay(folder);
+    struct Case {
+        int stop;
+        std::string typed;
+        int status;
+        std::string echoed;
+    };
+    const std::vector<Case> cases = {
+        {SIGTSTP, "A", 65, "A"},
+        {SIGTSTP, "\x03", 3, ""}, // Ctrl-C is a key again
+        {SIGSTOP, "B", 66, "B"},   // no chance to give the terminal back; the shell does it
+    };
+    for (const Case& c : cases) {
+        TerminalScript script;
+        script.stopAtKeyWait = c.stop;
+        script.typedAtKeyWait = c.typed;
+        TerminalRun run = runOnTerminal(folder.path, script);
+        if (c.stop == SIGTSTP) {
+            EXPECT_TRUE(run.settingsBackWhileStopped) << c.typed;
+        }
+        ASSERT_FALSE(run.timedOut) << c.stop << run.screen;
+        EXPECT_TRUE(run.keyModeAfterContinue) << c.stop << c.typed;
+        EXPECT_EQ(run.exitStatus, c.status) << c.stop << c.typed;
+        std::string afterReport = shownAfterReport(run);
+        EXPECT_TRUE(afterReport.starts_with(c.echoed)) << c.stop << afterReport;
+        // The key echoed once, by the program: the terminal echoes nothing.
+        EXPECT_EQ(afterReport.find(c.typed, c.echoed.size()), std::string::npos) << c.stop << afterReport;
+        EXPECT_EQ(run.unreadInput, "") << c.stop << c.typed;
+        EXPECT_TRUE(run.settingsKept) << c.stop << c.typed;
+    }
+}
+
+// A UTF-8 terminal under a single-byte locale: the key's code is its first byte, and the rest of
+// the character is read with it rather than left for whoever reads next.
+TEST(Terminal, EveryByteOfACharacterIsReadUnderASingleByteLocale)
+{
+    ScratchFolder folder;
+    writeBusyDay(folder);
+    struct Case {
+        std::string typedAhead;
+        std::string typed;
+        int status;
+        std::string echoed;
+        std::string unread;
+    };
+    const std::vector<Case> cases = {
+        {"", "\xC3\x9F", 195, "\xC3", ""},           // ß
+        {"", "\xE2\x82\xAC", 226, "\xE2", ""},       // the euro sign
+        {"", "\xF0\x9F\x98\x80", 240, "\xF0", ""},   // a face
+        {"", "\x1b\xC3\x9F", 0, "", ""},             // Alt+ß
+        {"", "\xC3", 195, "\xC3", ""},                // a lone byte, as a Latin-1 terminal sends Ã
+        {"\xC3\x9F"
+         "B",
+         "", 195, "\xC3", "B"},                       // the next key stays
+    };
+    for (const Case& c : cases) {
+        TerminalScript script;
+        script.locale = "C";
+        script.typedAhead = c.typedAhead;
+        script.typedAtKeyWait = c.typed;
+        TerminalRun run = runOnTerminal(folder.path, script);
+        ASSERT_FALSE(run.timedOut) << c.typedAhead << c.typed << run.screen;
+        EXPECT_EQ(run.exitStatus, c.status) << c.typedAhead << c.typed;
+        EXPECT_TRUE(shownAfterReport(run).starts_with(c.echoed)) << c.typedAhead << c.typed << run.screen;
+        EXPECT_EQ(run.unreadInput, c.unread) << c.typedAhead << c.typed;
+        EXPECT_TRUE(run.settingsKept) << c.typedAhead << c.typed;
+    }
+}
+
 TEST(CodePage437, EveryCharacterGoesToUtf8AndBack)
 {
     if (codePageConverterMissingUnderEmulator())

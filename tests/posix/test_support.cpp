@@ -201,6 +201,45 @@ bool inKeyMode(int terminal)
     return ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ICANON) == 0;
 }
 
+bool inOneKeyMode(int terminal)
+{
+    termios settings{};
+    return ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+}
+
+bool isStopped(pid_t process)
+{
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t nameEnd = line.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'T';
+}
+
+// Called in the terminal's session leader: goes on as a job that a job-control shell starts,
+// in a process group of its own in the terminal's foreground, while the leader waits and ends
+// as the job ended. Unlike the session leader's, that group has a parent in the session, so
+// the kernel does not discard the stops it is sent.
+void goOnAsForegroundJob()
+{
+    pid_t job = ::fork();
+    if (job == 0) {
+        ::setpgid(0, 0);
+        std::signal(SIGTTOU, SIG_IGN); // a group in the background takes the terminal only so
+        ::tcsetpgrp(STDIN_FILENO, ::getpid());
+        std::signal(SIGTTOU, SIG_DFL);
+        return;
+    }
+    int status = 0;
+    while (job > 0 && ::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (job > 0 && WIFSIGNALED(status)) {
+        std::signal(WTERMSIG(status), SIG_DFL);
+        ::raise(WTERMSIG(status));
+    }
+    ::_exit(job > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 123);
+}
+
 void writeTyped(int master, const std::string& typed)
 {
     if (!typed.empty() && ::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
@@ -266,6 +305,8 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
             std::signal(signalNumber, SIG_DFL);
         if (::chdir(folder.c_str()) != 0 || ::login_tty(slave) != 0)
             ::_exit(120);
+        if (script.stopAtKeyWait != 0)
+            goOnAsForegroundJob();
         ::execve(emulated ? arguments[0] : KESTROW_PROGRAM, arguments.data(), environmentPointers.data());
         ::_exit(121);
     }
@@ -275,6 +316,9 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
     TerminalRun run;
     int status = 0;
     bool atKeyWait = false;
+    pid_t program = child;
+    bool stopping = false;
+    bool continuing = false;
     auto deadline = std::chrono::steady_clock::now() + terminalRunLimit;
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     for (;;) {
@@ -285,11 +329,39 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
             break;
         if (!atKeyWait && inKeyMode(slave)) {
             atKeyWait = true;
+            if (script.stopAtKeyWait != 0) {
+                pid_t foreground = ::tcgetpgrp(master); // the job's group, led by the program
+                if (foreground <= 0 || foreground == child) {
+                    ::kill(child, SIGKILL);
+                    ::waitpid(child, &status, 0);
+                    throw std::runtime_error("no job in the terminal's foreground");
+                }
+                program = foreground;
+                ::kill(program, script.stopAtKeyWait);
+                stopping = true;
+            } else {
+                writeTyped(master, script.typedAtKeyWait);
+                if (script.signalAtKeyWait != 0)
+                    ::kill(child, script.signalAtKeyWait);
+            }
+        }
+        if (stopping && isStopped(program)) {
+            stopping = false;
+            termios whileStopped{};
+            ::tcgetattr(slave, &whileStopped);
+            run.settingsBackWhileStopped = sameSettings(before, whileStopped);
+            ::tcsetattr(slave, TCSANOW, &before);
+            ::kill(program, SIGCONT);
+            continuing = true;
+        }
+        if (continuing && inKeyMode(slave)) {
+            continuing = false;
+            run.keyModeAfterContinue = inOneKeyMode(slave);
             writeTyped(master, script.typedAtKeyWait);
-            if (script.signalAtKeyWait != 0)
-                ::kill(child, script.signalAtKeyWait);
         }
         if (std::chrono::steady_clock::now() > deadline) {
+            if (program != child)
+                ::kill(program, SIGKILL);
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
             run.timedOut = true;

@@ -62,6 +62,11 @@ struct TerminalScript {
     std::string typedAtKeyWait; // typed once the program waits for its key
     int signalAtKeyWait = 0;    // sent once the program waits for its key
     bool nonBlocking = false;   // the terminal is handed over non-blocking, as a crashed program may leave it
+    // SIGTSTP or SIGSTOP, sent once the program waits for its key. The program then runs as a
+    // job-control shell runs a job, which a stop really stops; once stopped, the terminal gets
+    // back its settings from before the run, as such a shell does, the program is continued
+    // (SIGCONT), and typedAtKeyWait is typed once it is in line mode no more.
+    int stopAtKeyWait = 0;
 };
 
 struct TerminalRun {
@@ -71,6 +76,8 @@ struct TerminalRun {
     int signal = 0;
     bool timedOut = false;   // killed after waiting too long
     bool settingsKept = false; // the terminal's settings after the run equal those before it
+    bool settingsBackWhileStopped = false; // with stopAtKeyWait: the settings of before the run, seen while stopped
+    bool keyModeAfterContinue = false;     // with stopAtKeyWait: no line mode, echo or signal keys once continued
 };
 
 // Runs the built program in a folder on a pseudo-terminal of 80 by 25 characters, with the
