@@ -225,7 +225,7 @@ void goOnAsForegroundJob()
     pid_t job = ::fork();
     if (job == 0) {
         ::setpgid(0, 0);
-        std::signal(SIGTTOU, SIG_IGN); // a group in the background takes the terminal only so
+        std::signal(SIGTTOU, SIG_IGN); // or taking the terminal from the background stops it
         ::tcsetpgrp(STDIN_FILENO, ::getpid());
         std::signal(SIGTTOU, SIG_DFL);
         return;
