@@ -104,6 +104,30 @@ TEST(WindowsLogFile, AFolderADeviceOrNothingUnderTheNameIsNoLog)
     }
 }
 
+TEST(WindowsLogFile, AReadThatFailsIsRecorded)
+{
+    ScratchFolder folder;
+    folder.write("XENIA1.LOG", std::string(100, 'x'));
+    InFolder inFolder(folder.path);
+    LogHandle log;
+    ASSERT_TRUE(openLog("XENIA1.LOG", log));
+    char block[40];
+    EXPECT_EQ(readLog(log, block, sizeof block), sizeof block);
+    // From here on the log is read through a handle that may not read, as a failing disk refuses.
+    HANDLE writeOnly = ::CreateFileW((folder.path / "XENIA1.LOG").wstring().c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writeOnly, INVALID_HANDLE_VALUE);
+    ::CloseHandle(reinterpret_cast<HANDLE>(log.handle));
+    log.handle = reinterpret_cast<std::intptr_t>(writeOnly);
+    EXPECT_EQ(readLog(log, block, sizeof block), 0u);
+    EXPECT_EQ(log.fault.kind, LogFaultKind::readFailed);
+    EXPECT_EQ(log.fault.systemError, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(log.fault.bytesRead, sizeof block);
+    EXPECT_EQ(readLog(log, block, sizeof block), 0u);
+    closeLog(log);
+}
+
 TEST(WindowsLogFile, ALogCutShortWhileItIsReadIsRecorded)
 {
     ScratchFolder folder;

@@ -67,6 +67,19 @@ TEST(WindowsProgram, ALogLockedByAnotherProgramIsNamed)
     EXPECT_EQ(run.err, "Kestrow konnte XENIA1.LOG nicht oeffnen: ein anderes Programm haelt es gesperrt.\n");
 }
 
+// Whether a read of a locked part of the file through a handle of its own fails, as Windows has it.
+bool lockedRangeRefusesReading(const std::filesystem::path& path, DWORD lockedFrom)
+{
+    HANDLE reader = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    char byte = 0;
+    DWORD got = 0;
+    ::SetFilePointer(reader, static_cast<LONG>(lockedFrom), nullptr, FILE_BEGIN);
+    const bool refused = ::ReadFile(reader, &byte, 1, &got, nullptr) == 0;
+    ::CloseHandle(reader);
+    return refused;
+}
+
 // Another program locked the log from its second block on: the reading stops there, what was
 // read counts, and standard error names the failed read.
 TEST(WindowsProgram, AReadThatFailsIsNamedAndWhatWasReadStands)
@@ -86,6 +99,11 @@ TEST(WindowsProgram, AReadThatFailsIsNamedAndWhatWasReadStands)
     OVERLAPPED from{};
     from.Offset = blockSize;
     ASSERT_NE(::LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, blockSize, 0, &from), 0);
+    if (!lockedRangeRefusesReading(folder.path / "XENIA1.LOG", blockSize)) {
+        ::CloseHandle(holder);
+        GTEST_SKIP() << "a locked part of a file is read here as if it were not locked (Wine does not hold "
+                        "reads to locks): the failed read is tested in the reading of the log alone";
+    }
     ChildRun run = runWithKey(folder, "A");
     ::UnlockFileEx(holder, 0, blockSize, 0, &from);
     ::CloseHandle(holder);
