@@ -419,11 +419,13 @@ void startLogReadingWith(LogReading& reading, ByteSource source, const LineRule&
     reading.state = r;
 }
 
-bool openLogReading(std::string_view name, const LineRule& rule, LogReading& reading)
+bool openLogReading(std::string_view name, const LineRule& rule, LogReading& reading, LogFault& refusal)
 {
     LogHandle file;
-    if (!openLog(name, file))
+    if (!openLog(name, file)) {
+        refusal = file.fault;
         return false;
+    }
     startLogReadingWith(reading, {}, rule, fastestMarking(), logBlockSize);
     reading.state->file = file;
     reading.state->source = {readFromLogFile, &reading.state->file};
@@ -442,13 +444,15 @@ std::span<const std::string_view> takeLinesOfDay(LogReading& reading)
     return {r.batch.data(), r.batchCount};
 }
 
-void endLogReading(LogReading& reading)
+LogFault endLogReading(LogReading& reading)
 {
     if (reading.state == nullptr)
-        return;
+        return {};
+    const LogFault fault = reading.state->file.fault;
     closeLog(reading.state->file);
     delete reading.state;
     reading.state = nullptr;
+    return fault;
 }
 
 } // namespace kestrow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log_fields.hpp"
+#include "system.hpp"
 
 #include <span>
 #include <string_view>
@@ -15,16 +16,17 @@ struct LogReading {
     ReadingState* state = nullptr;
 };
 
-// Opens the log of that name in the current folder (as openLog does) for reading; false when
-// it cannot be opened.
-bool openLogReading(std::string_view name, const LineRule& rule, LogReading& reading);
+// Opens the log of that name in the current folder (as openLog does) for reading; false, with
+// why in `refusal`, when it cannot be opened.
+bool openLogReading(std::string_view name, const LineRule& rule, LogReading& reading, LogFault& refusal);
 
 // The next lines (or pieces of longer lines) that show the rule, in order; empty at the end.
 // The views live until the next call. Each ends in its buffer with its line feed, and 64 bytes
 // from its start can be read (for compares of whole words).
 std::span<const std::string_view> takeLinesOfDay(LogReading& reading);
 
-// Closes the log; a reading not started or already ended is left as it is.
-void endLogReading(LogReading& reading);
+// Closes the log; a reading not started or already ended is left as it is. Returns what ended
+// the log's reading early, if anything did.
+LogFault endLogReading(LogReading& reading);
 
 } // namespace kestrow

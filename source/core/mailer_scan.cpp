@@ -183,12 +183,14 @@ void scanMailerLog(Output& out, const DateKey& key, MailerLogVariant variant, Li
 {
     MailerLogFacts facts = factsOf(variant);
     LogReading reading;
-    if (!openLogReading(facts.fileName, mailerRule(key, variant), reading)) {
+    LogFault refusal;
+    if (!openLogReading(facts.fileName, mailerRule(key, variant), reading, refusal)) {
         writeText(out, facts.missingMessage);
+        noteLogFault(out, facts.fileName, refusal);
         return;
     }
     scanMailerLines(out, reading, variant, totals, units);
-    endLogReading(reading);
+    noteLogFault(out, facts.fileName, endLogReading(reading));
 }
 
 } // namespace kestrow

@@ -16,6 +16,9 @@ struct Output {
     std::string pending;
     OutputFailure failure = OutputFailure::none; // of the first write that failed; later writes are dropped
     std::int64_t lastFlushMilliseconds = 0;
+    bool atLineStart = true; // the last byte shown was a line end, or none was shown
+    // Sentences for standard error, held back so that the report's clear screen does not wipe them.
+    std::string notes;
 };
 
 // The sink tests use: nothing reaches standard output.
@@ -33,6 +36,20 @@ void writeProgressDots(Output& out, std::uint32_t count);
 
 // Returns false once any write has failed.
 bool flushOutput(Output& out);
+
+// Where the last byte shown is not a line end, a terminal gets one, so that what follows the
+// run starts a line of its own; a pipe or file gets the program's bytes alone.
+void endLineOnTerminal(Output& out);
+
+// The German sentence that tells what kept a log from being read whole; empty when nothing
+// did, or when the log is simply not there (the scan's own sentence says so).
+std::string logFaultSentence(std::string_view logName, const LogFault& fault);
+
+// Keeps that sentence for standard error.
+void noteLogFault(Output& out, std::string_view logName, const LogFault& fault);
+
+// Writes the sentences kept so far to standard error, once.
+void writeNotes(Output& out);
 
 // Says on standard error why the output failed, in one German sentence, or ends the program
 // the way a closed pipe ends a filter.

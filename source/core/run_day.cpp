@@ -18,8 +18,11 @@ bool nothingHappened(const DayTotals& totals)
     return totals.tosser.inMessages == 0 && totals.line1.inCalls == 0 && totals.line2.inCalls == 0;
 }
 
-int endAfterOutputFailure(const Output& out)
+// What the scans found wrong with a log goes to standard error before the output's own failure,
+// which may end the program at once.
+int endAfterOutputFailure(Output& out)
 {
+    writeNotes(out);
     reportOutputFailure(out.failure);
     return outputFailureStatus;
 }
@@ -42,12 +45,21 @@ int runSteps()
 
     if (nothingHappened(totals)) {
         writeText(out, "Entweder war heute nix los , oder es sind keine LOGS da!");
-        return flushOutput(out) ? 1 : endAfterOutputFailure(out);
+        endLineOnTerminal(out);
+        if (!flushOutput(out))
+            return endAfterOutputFailure(out);
+        writeNotes(out);
+        return 1;
     }
     writeDayReport(out, key, totals);
     if (!flushOutput(out))
         return endAfterOutputFailure(out);
+    // Under the report and before the key: the one who picks the key, and with it what a batch
+    // file does next, knows that some counts are short. The report ends its line, so the
+    // sentences start on a line of their own, and the echoed key follows on the next.
+    writeNotes(out);
     int keyCode = waitForKey(out);
+    endLineOnTerminal(out);
     if (!flushOutput(out))
         return endAfterOutputFailure(out);
     return keyCode;

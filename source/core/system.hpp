@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kestrow {
@@ -28,20 +29,49 @@ std::int64_t monotonicMilliseconds();
 void beginRun();
 void endRun();
 
+// Why a log was not opened, or what ended its reading before the size it had when opened.
+enum class LogFaultKind {
+    none,
+    missing,      // no such name: the scan's own sentence says all
+    noPermission,
+    noFreeHandle, // the program or the system has no file handle left
+    folder,
+    device,
+    notAFile,     // a pipe, a socket or anything else that is no regular file
+    locked,       // another program holds it shut
+    refused,      // any other refusal; systemError says why
+    readFailed,   // systemError says why
+    shrank,       // it ended before the size it had when opened
+};
+
+struct LogFault {
+    LogFaultKind kind = LogFaultKind::none;
+    int systemError = 0;          // the system's own code, for refused and readFailed
+    std::uint64_t bytesRead = 0;  // readFailed and shrank: how far the reading came
+    std::uint64_t sizeOpened = 0; // shrank: the size it had when opened
+};
+
 // A log open for reading.
 struct LogHandle {
     std::intptr_t handle = -1;
     std::uint64_t bytesLeft = 0; // of the size it had when opened, so a growing log still ends
+    std::uint64_t bytesRead = 0;
+    LogFault fault; // why openLog refused it, or what ended readLog early
 };
 
 // Opens a log in the current folder by its name: the exact name when it exists; else, where
 // the file system tells letter case apart, the first name in byte order that equals it
 // ignoring ASCII case. Only a readable regular file opens (a link to one is followed),
-// without ever blocking, and without keeping its writer from writing.
+// without ever blocking, and without keeping its writer from writing. When it does not
+// open, log.fault says why.
 bool openLog(std::string_view name, LogHandle& log);
-// Up to `space` bytes; 0 at the end of what the log held when opened, or on a read error.
+// Up to `space` bytes; 0 at the end of what the log held when opened, or on a read error or
+// an early end, which log.fault then records.
 std::size_t readLog(LogHandle& log, char* into, std::size_t space);
 void closeLog(LogHandle& log);
+
+// The system's own words for one of its error codes, as plain text on one line.
+std::string systemErrorText(int code);
 
 // Why standard output could not be written, as far as the user is told.
 enum class OutputFailure { none, noSpace, notOpen, tooLarge, inputOutput, readerGone, other };

@@ -92,13 +92,16 @@ void scanTosserLines(LogReading& reading, TosserTotals& totals)
 
 void scanTosserLog(Output& out, const DateKey& key, TosserTotals& totals)
 {
+    constexpr std::string_view name = "SQUISH.LOG";
     LogReading reading;
-    if (!openLogReading("SQUISH.LOG", tosserRule(key), reading)) {
+    LogFault refusal;
+    if (!openLogReading(name, tosserRule(key), reading, refusal)) {
         writeText(out, "Konnte Squish.LOG nicht finden :-( \n");
+        noteLogFault(out, name, refusal);
         return;
     }
     scanTosserLines(reading, totals);
-    endLogReading(reading);
+    noteLogFault(out, name, endLogReading(reading));
 }
 
 } // namespace kestrow

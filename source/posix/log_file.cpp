@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,20 +50,72 @@ std::string resolveLogName(int directoryFd, std::string_view name)
     return best.empty() ? exact : best;
 }
 
+namespace {
+
+LogFaultKind kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return LogFaultKind::folder;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return LogFaultKind::device;
+    return LogFaultKind::notAFile;
+}
+
+bool refuse(LogHandle& log, int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        log.fault.kind = LogFaultKind::missing;
+        break;
+    case EACCES:
+    case EPERM:
+        log.fault.kind = LogFaultKind::noPermission;
+        break;
+    case EMFILE:
+    case ENFILE:
+        log.fault.kind = LogFaultKind::noFreeHandle;
+        break;
+    case EISDIR:
+        log.fault.kind = LogFaultKind::folder;
+        break;
+    default:
+        log.fault.kind = LogFaultKind::refused;
+        break;
+    }
+    log.fault.systemError = error;
+    return false;
+}
+
+bool refuseFile(LogHandle& log, mode_t mode)
+{
+    log.fault.kind = kindOfFile(mode);
+    return false;
+}
+
+} // namespace
+
 bool openLogAt(int directoryFd, std::string_view name, LogHandle& log)
 {
     log = LogHandle{};
     std::string path = resolveLogName(directoryFd, name);
     struct stat status{};
     // Checked before opening so that no device or FIFO is ever opened, and again after.
-    if (::fstatat(directoryFd, path.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode))
-        return false;
+    if (::fstatat(directoryFd, path.c_str(), &status, 0) != 0)
+        return refuse(log, errno);
+    if (!S_ISREG(status.st_mode))
+        return refuseFile(log, status.st_mode);
     int fd = ::openat(directoryFd, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return refuse(log, errno);
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        return refuse(log, error);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return refuseFile(log, status.st_mode);
     }
     log.handle = fd;
     log.bytesLeft = static_cast<std::uint64_t>(status.st_size);
@@ -70,6 +123,17 @@ bool openLogAt(int directoryFd, std::string_view name, LogHandle& log)
 }
 
 bool openLog(std::string_view name, LogHandle& log) { return openLogAt(AT_FDCWD, name, log); }
+
+namespace {
+
+std::size_t endEarly(LogHandle& log, LogFaultKind kind, int error)
+{
+    log.fault = {kind, error, log.bytesRead, log.bytesRead + log.bytesLeft};
+    log.bytesLeft = 0;
+    return 0;
+}
+
+} // namespace
 
 std::size_t readLog(LogHandle& log, char* into, std::size_t space)
 {
@@ -79,12 +143,15 @@ std::size_t readLog(LogHandle& log, char* into, std::size_t space)
         return 0;
     for (;;) {
         ssize_t got = ::read(descriptorOf(log), into, space);
-        if (got >= 0) {
+        if (got > 0) {
             log.bytesLeft -= static_cast<std::uint64_t>(got);
+            log.bytesRead += static_cast<std::uint64_t>(got);
             return static_cast<std::size_t>(got);
         }
+        if (got == 0)
+            return endEarly(log, LogFaultKind::shrank, 0);
         if (errno != EINTR)
-            return 0; // a read error ends the log like its end
+            return endEarly(log, LogFaultKind::readFailed, errno);
     }
 }
 
@@ -94,5 +161,7 @@ void closeLog(LogHandle& log)
         ::close(descriptorOf(log));
     log = LogHandle{};
 }
+
+std::string systemErrorText(int code) { return ::strerror(code); }
 
 } // namespace kestrow

@@ -11,14 +11,60 @@ namespace {
 
 HANDLE handleOf(const LogHandle& log) { return reinterpret_cast<HANDLE>(log.handle); }
 
-// A file on a disk, not a folder: pipes, consoles and devices under a log's name are no log.
-bool isRegularFile(HANDLE file)
+bool refuse(LogHandle& log, LogFaultKind kind, DWORD error = 0)
 {
-    if (::GetFileType(file) != FILE_TYPE_DISK)
-        return false;
+    log.fault.kind = kind;
+    log.fault.systemError = static_cast<int>(error);
+    return false;
+}
+
+// A folder does not open without FILE_FLAG_BACKUP_SEMANTICS: it is refused as if access were denied.
+bool refuseByError(LogHandle& log, const std::string& path, DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return refuse(log, LogFaultKind::missing, error);
+    case ERROR_ACCESS_DENIED: {
+        DWORD attributes = ::GetFileAttributesA(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return refuse(log, LogFaultKind::folder);
+        return refuse(log, LogFaultKind::noPermission, error);
+    }
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return refuse(log, LogFaultKind::locked, error);
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return refuse(log, LogFaultKind::noFreeHandle, error);
+    default:
+        return refuse(log, LogFaultKind::refused, error);
+    }
+}
+
+// A file on a disk, not a folder: pipes, consoles and devices under a log's name are no log.
+LogFaultKind kindOfFile(HANDLE file)
+{
+    switch (::GetFileType(file)) {
+    case FILE_TYPE_DISK:
+        break;
+    case FILE_TYPE_CHAR:
+        return LogFaultKind::device;
+    default:
+        return LogFaultKind::notAFile;
+    }
     BY_HANDLE_FILE_INFORMATION information{};
-    return ::GetFileInformationByHandle(file, &information) != 0 &&
-           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (::GetFileInformationByHandle(file, &information) == 0)
+        return LogFaultKind::refused;
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return LogFaultKind::folder;
+    return LogFaultKind::none;
+}
+
+std::size_t endEarly(LogHandle& log, LogFaultKind kind, DWORD error)
+{
+    log.fault = {kind, static_cast<int>(error), log.bytesRead, log.bytesRead + log.bytesLeft};
+    log.bytesLeft = 0;
+    return 0;
 }
 
 } // namespace
@@ -33,11 +79,15 @@ bool openLog(std::string_view name, LogHandle& log)
     HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;
+        return refuseByError(log, path, ::GetLastError());
+    LogFaultKind kind = kindOfFile(file);
     LARGE_INTEGER size{};
-    if (!isRegularFile(file) || ::GetFileSizeEx(file, &size) == 0 || size.QuadPart < 0) {
+    if (kind == LogFaultKind::none && (::GetFileSizeEx(file, &size) == 0 || size.QuadPart < 0))
+        kind = LogFaultKind::refused;
+    if (kind != LogFaultKind::none) {
+        const DWORD error = kind == LogFaultKind::refused ? ::GetLastError() : 0;
         ::CloseHandle(file);
-        return false;
+        return refuse(log, kind, error);
     }
     log.handle = reinterpret_cast<std::intptr_t>(file);
     log.bytesLeft = static_cast<std::uint64_t>(size.QuadPart);
@@ -54,8 +104,11 @@ std::size_t readLog(LogHandle& log, char* into, std::size_t space)
         return 0;
     DWORD got = 0;
     if (::ReadFile(handleOf(log), into, static_cast<DWORD>(wanted), &got, nullptr) == 0)
-        return 0; // a read error ends the log like its end
+        return endEarly(log, LogFaultKind::readFailed, ::GetLastError());
+    if (got == 0)
+        return endEarly(log, LogFaultKind::shrank, 0);
     log.bytesLeft -= got;
+    log.bytesRead += got;
     return got;
 }
 
@@ -64,6 +117,29 @@ void closeLog(LogHandle& log)
     if (log.handle != -1)
         ::CloseHandle(handleOf(log));
     log = LogHandle{};
+}
+
+// In the console's code page, where the system's words go as they stand.
+std::string systemErrorText(int code)
+{
+    wchar_t* words = nullptr;
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                        FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&words), 0,
+                                    nullptr);
+    std::wstring wide = length > 0 && words != nullptr ? std::wstring(words, length) : std::wstring();
+    ::LocalFree(words);
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' || wide.back() == L'.'))
+        wide.pop_back();
+    if (wide.empty())
+        return "Windows-Fehler " + std::to_string(code);
+    const UINT codePage = ::GetConsoleOutputCP() != 0 ? ::GetConsoleOutputCP() : CP_OEMCP;
+    int bytes = ::WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string text(static_cast<std::size_t>(std::max(bytes, 0)), '?');
+    ::WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), bytes, nullptr,
+                          nullptr);
+    return text;
 }
 
 } // namespace kestrow

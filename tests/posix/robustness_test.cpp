@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -59,21 +60,38 @@ void makeUnixSocket(const std::filesystem::path& at)
     ::close(socketFd);
 }
 
+// What standard error says of each log, in the order they are read, when each is refused for
+// the same reason; nothing when that reason is empty.
+std::string refusedLogs(const std::string& reason)
+{
+    std::string sentences;
+    if (!reason.empty())
+        for (const std::string& name : logNames)
+            sentences += "Kestrow konnte " + name + " nicht oeffnen: " + reason + ".\n";
+    return sentences;
+}
+
+// Standard output says what it always said of a missing log; standard error says why a log
+// that is there was not read.
 TEST(NotALog, EachKindInPlaceOfEachLogGivesItsSentenceAndNoHang)
 {
     struct Kind {
         const char* name;
         void (*make)(const std::filesystem::path& at);
+        std::string reason; // on standard error; empty for a log that is simply not there
         bool needsRootRightsDropped = false;
     };
     namespace fs = std::filesystem;
     const std::vector<Kind> kinds = {
-        {"directory", [](const fs::path& at) { fs::create_directory(at); }},
-        {"FIFO without a writer", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
-        {"dangling link", [](const fs::path& at) { fs::create_symlink("gone", at); }},
-        {"link to itself", [](const fs::path& at) { fs::create_symlink(at.filename(), at); }},
-        {"link to an endless device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
-        {"socket", makeUnixSocket},
+        {"directory", [](const fs::path& at) { fs::create_directory(at); }, "es ist ein Ordner"},
+        {"FIFO without a writer", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
+         "es ist keine gewoehnliche Datei"},
+        {"dangling link", [](const fs::path& at) { fs::create_symlink("gone", at); }, ""},
+        {"link to itself", [](const fs::path& at) { fs::create_symlink(at.filename(), at); },
+         std::string(std::strerror(ELOOP)) + " (Fehler " + std::to_string(ELOOP) + ")"},
+        {"link to an endless device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },
+         "es ist ein Geraet"},
+        {"socket", makeUnixSocket, "es ist keine gewoehnliche Datei"},
         // Last: where root rights cannot be dropped, the test ends here.
         {"file without read permission",
          [](const fs::path& at) {
@@ -81,7 +99,7 @@ TEST(NotALog, EachKindInPlaceOfEachLogGivesItsSentenceAndNoHang)
                                                  << logLine(today(), "XEN ", "Incoming call at 14400 bps");
              fs::permissions(at, fs::perms::none);
          },
-         true},
+         "keine Berechtigung", true},
     };
     for (const Kind& kind : kinds) {
         ScratchFolder folder;
@@ -96,7 +114,7 @@ TEST(NotALog, EachKindInPlaceOfEachLogGivesItsSentenceAndNoHang)
             GTEST_SKIP() << "root rights cannot be dropped here: a file without read permission stays readable";
         EXPECT_EQ(out.contents(), banner + allMissing + nothingHappened) << kind.name;
         EXPECT_EQ(ending.exitStatus, 1) << kind.name;
-        EXPECT_EQ(ending.err, "") << kind.name;
+        EXPECT_EQ(ending.err, refusedLogs(kind.reason)) << kind.name;
     }
 }
 
@@ -247,6 +265,9 @@ TEST(LogReading, ALogThatShrinksWhileItIsReadEndsTheReadingCleanly)
         pieces.insert(pieces.end(), lines.begin(), lines.end());
     }
     endLogReading(reading);
+    EXPECT_EQ(file.fault.kind, LogFaultKind::shrank);
+    EXPECT_EQ(file.fault.bytesRead % logBlockSize, 0u);
+    EXPECT_EQ(file.fault.sizeOpened, bytes.size());
     closeLog(file);
     // What had been read in is handed on, line by line; a line cut off at the end is a piece
     // of its own, and only the whole lines count for the day. Where the system was copying
@@ -284,6 +305,9 @@ TEST(LogReading, AReadErrorEndsTheLogAndWhatWasReadStands)
     }
     ::close(directory);
     endLogReading(reading);
+    EXPECT_EQ(file.fault.kind, LogFaultKind::readFailed);
+    EXPECT_EQ(file.fault.systemError, EISDIR);
+    EXPECT_EQ(file.fault.bytesRead, logBlockSize);
     closeLog(file);
     ASSERT_FALSE(pieces.empty());
     EXPECT_LT(pieces.size() + 1, linesInLog);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 
 #include <iconv.h>
 
@@ -57,6 +58,10 @@ bool needsConversion(const std::string& locale, const std::string& typed)
 // The terminal turns each line feed the program writes into CR LF.
 const std::string reportEnd = "            \t  * Units   : 0\r\n";
 
+// An echoed key, and the line end the program adds on a terminal so that the prompt starts
+// a line of its own.
+std::string echoedAndEnded(const std::string& echoed) { return echoed.empty() ? "" : echoed + "\r\n"; }
+
 TEST(Terminal, ReportStartsAtTheTopOfAClearedScreenInTheTerminalsEncoding)
 {
     ScratchFolder folder;
@@ -79,7 +84,7 @@ TEST(Terminal, ReportStartsAtTheTopOfAClearedScreenInTheTerminalsEncoding)
                                     "\033[2J\033[H\r\nKSTRW - Kestrow - v0.60" + c.sharpS +
                                     "\r\n\r\n*** actual date: " + today() + "   *** actual time ";
         EXPECT_EQ(run.screen.substr(0, expectedStart.size()), expectedStart) << c.locale;
-        EXPECT_TRUE(run.screen.ends_with(reportEnd + "A")) << c.locale << run.screen;
+        EXPECT_TRUE(run.screen.ends_with(reportEnd + echoedAndEnded("A"))) << c.locale << run.screen;
         EXPECT_EQ(run.exitStatus, 65) << c.locale;
     }
     if (noConverter)
@@ -137,7 +142,7 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         TerminalRun run = runOnTerminal(folder.path, script);
         ASSERT_FALSE(run.timedOut) << c.typed << run.screen;
         EXPECT_EQ(run.exitStatus, c.status) << c.typed;
-        EXPECT_TRUE(run.screen.ends_with(reportEnd + c.echoed)) << c.typed << run.screen;
+        EXPECT_TRUE(run.screen.ends_with(reportEnd + echoedAndEnded(c.echoed))) << c.typed << run.screen;
         EXPECT_EQ(run.unreadInput, "") << c.typed;
         EXPECT_TRUE(run.settingsKept) << c.typed;
     }
@@ -154,7 +159,7 @@ TEST(Terminal, KeyTypedWhileTheLogsWereReadIsTheOneTaken)
     TerminalRun run = runOnTerminal(folder.path, script);
     ASSERT_FALSE(run.timedOut) << run.screen;
     EXPECT_EQ(run.exitStatus, 66);
-    EXPECT_TRUE(run.screen.ends_with(reportEnd + "B")) << run.screen;
+    EXPECT_TRUE(run.screen.ends_with(reportEnd + echoedAndEnded("B"))) << run.screen;
     EXPECT_EQ(run.unreadInput, "C"); // the next key stays for whoever reads next
     EXPECT_TRUE(run.settingsKept);
 }
@@ -169,7 +174,7 @@ TEST(Terminal, TheKeyIsAwaitedOnATerminalLeftNonBlocking)
     TerminalRun run = runOnTerminal(folder.path, script);
     ASSERT_FALSE(run.timedOut) << run.screen;
     EXPECT_EQ(run.exitStatus, 65);
-    EXPECT_TRUE(run.screen.ends_with(reportEnd + "A")) << run.screen;
+    EXPECT_TRUE(run.screen.ends_with(reportEnd + echoedAndEnded("A"))) << run.screen;
     EXPECT_TRUE(run.settingsKept);
 }
 
@@ -195,7 +200,7 @@ TEST(Terminal, NothingToReportLeavesTheTerminalAlone)
     TerminalRun run = runOnTerminal(folder.path, script);
     ASSERT_FALSE(run.timedOut) << run.screen;
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(run.screen.ends_with("Entweder war heute nix los , oder es sind keine LOGS da!")) << run.screen;
+    EXPECT_TRUE(run.screen.ends_with("Entweder war heute nix los , oder es sind keine LOGS da!\r\n")) << run.screen;
     EXPECT_EQ(run.screen.find('\033'), std::string::npos);
     EXPECT_EQ(run.unreadInput, "A");
     EXPECT_TRUE(run.settingsKept);
@@ -277,6 +282,56 @@ TEST(Terminal, EveryByteOfACharacterIsReadUnderASingleByteLocale)
         EXPECT_EQ(run.unreadInput, c.unread) << c.typedAhead << c.typed;
         EXPECT_TRUE(run.settingsKept) << c.typedAhead << c.typed;
     }
+}
+
+TEST(Terminal, TheRunEndsAtTheStartOfALine)
+{
+    ScratchFolder quiet;
+    TerminalRun nothing = runOnTerminal(quiet.path, {});
+    ASSERT_FALSE(nothing.timedOut) << nothing.screen;
+    EXPECT_EQ(nothing.exitStatus, 1);
+    EXPECT_TRUE(nothing.screen.ends_with("oder es sind keine LOGS da!\r\n")) << nothing.screen;
+
+    ScratchFolder busy;
+    writeBusyDay(busy);
+    struct Case {
+        std::string typed;
+        std::string screenEnd;
+    };
+    // Enter shows nothing: the report's own line end is the last.
+    const std::vector<Case> cases = {{"q", reportEnd + "q\r\n"}, {"\r", reportEnd}};
+    for (const Case& c : cases) {
+        TerminalScript script;
+        script.typedAtKeyWait = c.typed;
+        TerminalRun run = runOnTerminal(busy.path, script);
+        ASSERT_FALSE(run.timedOut) << run.screen;
+        EXPECT_TRUE(run.screen.ends_with(c.screenEnd)) << c.typed << run.screen;
+    }
+}
+
+TEST(Terminal, WhatWentWrongWithALogStandsUnderTheReportOnceTheRunIsOver)
+{
+    ScratchFolder folder;
+    writeBusyDay(folder);
+    std::filesystem::remove(folder.path / "XENIA2.LOG");
+    std::filesystem::create_directory(folder.path / "XENIA2.LOG");
+    TerminalScript script;
+    script.typedAtKeyWait = "A";
+    TerminalRun run = runOnTerminal(folder.path, script);
+    ASSERT_FALSE(run.timedOut) << run.screen;
+    EXPECT_EQ(run.exitStatus, 65);
+    const std::string sentence = "Kestrow konnte XENIA2.LOG nicht oeffnen: es ist ein Ordner.\r\n";
+    // Written after the screen was cleared, under the report, before the key.
+    EXPECT_TRUE(run.screen.ends_with(reportEnd + sentence + "A\r\n")) << run.screen;
+    EXPECT_NE(run.screen.find("Konnte kein XENIA2.LOG fuer mich finden !\r\n"), std::string::npos);
+
+    // With nothing to report, the same sentence follows the nothing-happened one.
+    std::filesystem::remove(folder.path / "XENIA1.LOG");
+    folder.write("SQUISH.LOG", "");
+    TerminalRun quiet = runOnTerminal(folder.path, {});
+    ASSERT_FALSE(quiet.timedOut) << quiet.screen;
+    EXPECT_EQ(quiet.exitStatus, 1);
+    EXPECT_TRUE(quiet.screen.ends_with("oder es sind keine LOGS da!\r\n" + sentence)) << quiet.screen;
 }
 
 TEST(CodePage437, EveryCharacterGoesToUtf8AndBack)

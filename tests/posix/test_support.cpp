@@ -1,5 +1,6 @@
 #include "test_support.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -94,6 +95,34 @@ std::vector<std::string> programArguments([[maybe_unused]] const std::string& pr
 #endif
 }
 
+// The variables that load the fault library into the program. The tests' own sanitizer
+// options pass on; the sanitizer's runtime, loaded after the library, must not object.
+std::vector<std::string> faultVariables(const std::string& fault)
+{
+    if (fault.empty())
+        return {};
+    std::string sanitizerOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
+    if (const char* given = std::getenv("ASAN_OPTIONS"))
+        sanitizerOptions += std::string(":") + given;
+    return {std::string("LD_PRELOAD=") + KESTROW_FAULT_PRELOAD, "KESTROW_TEST_FAULT=" + fault, sanitizerOptions};
+}
+
+// The tests' environment with those variables in place of any of the same name.
+std::vector<std::string> environmentWith(const std::vector<std::string>& variables)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view variable = *entry;
+        const bool replaced = std::any_of(variables.begin(), variables.end(), [variable](const std::string& given) {
+            return variable.starts_with(given.substr(0, given.find('=') + 1));
+        });
+        if (!replaced)
+            environment.emplace_back(variable);
+    }
+    environment.insert(environment.end(), variables.begin(), variables.end());
+    return environment;
+}
+
 std::vector<char*> argumentPointers(std::vector<std::string>& arguments)
 {
     std::vector<char*> pointers;
@@ -116,7 +145,17 @@ ProgramRun launch(const std::filesystem::path& folder, const Launch& how)
     if (program < 0)
         throw std::runtime_error("cannot open the program");
     std::vector<std::string> argumentTexts = programArguments("/proc/self/fd/" + std::to_string(program));
+    // Under the emulator the program's own variables are given to it, so that the emulator
+    // itself loads no library built for the program's processor.
+    const std::vector<std::string> variables = faultVariables(how.fault);
+    std::vector<std::string> environmentTexts = environmentWith(emulated ? std::vector<std::string>{} : variables);
+    if (emulated) {
+        auto programStart = std::find(argumentTexts.begin(), argumentTexts.end(), "-0");
+        for (const std::string& variable : variables)
+            programStart = std::next(argumentTexts.insert(programStart, {"-E", variable}), 2);
+    }
     std::vector<char*> arguments = argumentPointers(argumentTexts);
+    std::vector<char*> environment = argumentPointers(environmentTexts);
     int collected[2] = {-1, -1};
     if (how.collectOutput && ::pipe2(collected, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -150,9 +189,9 @@ ProgramRun launch(const std::filesystem::path& folder, const Launch& how)
                 ::_exit(cannotDropRoot);
         }
         if constexpr (emulated)
-            ::execve(arguments[0], arguments.data(), environ);
+            ::execve(arguments[0], arguments.data(), environment.data());
         else
-            ::fexecve(program, arguments.data(), environ);
+            ::fexecve(program, arguments.data(), environment.data());
         ::_exit(121);
     }
     ::close(program);

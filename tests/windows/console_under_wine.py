@@ -69,6 +69,36 @@ def run_on_terminal(wine, program, folder, typed_ahead=b"", typed_at_key_wait=b"
     return status, screen
 
 
+def plain_text(screen):
+    """What stands on the screen as text: without Wine's cursor hiding and line erasing, with
+    every line end a line feed."""
+    for control in [b"\x1b[?25l", b"\x1b[?25h", b"\x1b[K", b"\r"]:
+        screen = screen.replace(control, b"")
+    return screen
+
+
+def check_line_ends(wine, program, failures):
+    """The run ends at the start of a line, and what went wrong with a log stands under the
+    report on standard error."""
+    quiet = tempfile.mkdtemp(prefix="kestrow-console-")
+    faulty = tempfile.mkdtemp(prefix="kestrow-console-")
+    try:
+        status, screen = run_on_terminal(wine, program, quiet)
+        if status != 1 or not plain_text(screen).endswith(b"keine LOGS da!\n"):
+            failures.append("nothing happened: status %s; the line not ended: %r" % (status, screen[-200:]))
+        with open(os.path.join(faulty, "XENIA2.LOG"), "w", newline="") as log:
+            log.write(log_line(today_key(), "XEN ", "Incoming call at 14400 bps"))
+        os.mkdir(os.path.join(faulty, "SQUISH.LOG"))
+        status, screen = run_on_terminal(wine, program, faulty, typed_at_key_wait=b"A")
+        expected_end = b"* Units   : 0\nKestrow konnte SQUISH.LOG nicht oeffnen: es ist ein Ordner.\nA\n"
+        if status != 65 or not plain_text(screen).endswith(expected_end):
+            failures.append("a folder as the tosser log: status %s; its sentence not under the report, or the "
+                            "line after the key not ended: %r" % (status, screen[-300:]))
+    finally:
+        shutil.rmtree(quiet, ignore_errors=True)
+        shutil.rmtree(faulty, ignore_errors=True)
+
+
 def main():
     wine, program = sys.argv[1], os.path.abspath(sys.argv[2])
     folder = tempfile.mkdtemp(prefix="kestrow-console-")
@@ -100,6 +130,7 @@ def main():
                         failures.append("%s: %r not on the screen %r" % (name, shown, screen))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+    check_line_ends(wine, program, failures)
     for failure in failures:
         print(failure)
     return 1 if failures else 0

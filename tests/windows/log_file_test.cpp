@@ -90,12 +90,62 @@ TEST(WindowsLogFile, AFolderADeviceOrNothingUnderTheNameIsNoLog)
     ScratchFolder folder;
     std::filesystem::create_directory(folder.path / "SQUISH.LOG");
     InFolder inFolder(folder.path);
-    for (std::string_view name : {"SQUISH.LOG", "NUL", "XENIA2.LOG"}) {
+    struct Case {
+        std::string_view name;
+        LogFaultKind why;
+    };
+    for (Case c : {Case{"SQUISH.LOG", LogFaultKind::folder}, Case{"NUL", LogFaultKind::device},
+                   Case{"XENIA2.LOG", LogFaultKind::missing}}) {
         LogHandle log;
-        EXPECT_FALSE(openLog(name, log)) << name;
-        EXPECT_EQ(readLog(log, nullptr, 0), 0u) << name;
+        EXPECT_FALSE(openLog(c.name, log)) << c.name;
+        EXPECT_EQ(log.fault.kind, c.why) << c.name;
+        EXPECT_EQ(readLog(log, nullptr, 0), 0u) << c.name;
         closeLog(log);
     }
+}
+
+TEST(WindowsLogFile, AReadThatFailsIsRecorded)
+{
+    ScratchFolder folder;
+    folder.write("XENIA1.LOG", std::string(100, 'x'));
+    InFolder inFolder(folder.path);
+    LogHandle log;
+    ASSERT_TRUE(openLog("XENIA1.LOG", log));
+    char block[40];
+    EXPECT_EQ(readLog(log, block, sizeof block), sizeof block);
+    // From here on the log is read through a handle that may not read, as a failing disk refuses.
+    HANDLE writeOnly = ::CreateFileW((folder.path / "XENIA1.LOG").wstring().c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writeOnly, INVALID_HANDLE_VALUE);
+    ::CloseHandle(reinterpret_cast<HANDLE>(log.handle));
+    log.handle = reinterpret_cast<std::intptr_t>(writeOnly);
+    EXPECT_EQ(readLog(log, block, sizeof block), 0u);
+    EXPECT_EQ(log.fault.kind, LogFaultKind::readFailed);
+    EXPECT_EQ(log.fault.systemError, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(log.fault.bytesRead, sizeof block);
+    EXPECT_EQ(readLog(log, block, sizeof block), 0u);
+    closeLog(log);
+}
+
+TEST(WindowsLogFile, ALogCutShortWhileItIsReadIsRecorded)
+{
+    ScratchFolder folder;
+    WriterHandle writer(folder.path / "XENIA1.LOG", FILE_SHARE_READ | FILE_SHARE_WRITE);
+    writer.write(std::string(100, 'x'));
+    InFolder inFolder(folder.path);
+    LogHandle log;
+    ASSERT_TRUE(openLog("XENIA1.LOG", log));
+    char block[40];
+    EXPECT_EQ(readLog(log, block, sizeof block), sizeof block);
+    // The mailer's upkeep trims its log.
+    ::SetFilePointer(writer.handle, 10, nullptr, FILE_BEGIN);
+    ASSERT_NE(::SetEndOfFile(writer.handle), 0);
+    EXPECT_EQ(readLog(log, block, sizeof block), 0u);
+    EXPECT_EQ(log.fault.kind, LogFaultKind::shrank);
+    EXPECT_EQ(log.fault.bytesRead, sizeof block);
+    EXPECT_EQ(log.fault.sizeOpened, 100u);
+    closeLog(log);
 }
 
 TEST(WindowsLogFile, AnEmptyLogOpensAndEndsAtOnce)

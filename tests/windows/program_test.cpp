@@ -45,6 +45,76 @@ TEST(WindowsProgram, AFolderNamedLikeALogIsAMissingLog)
     ASSERT_TRUE(run.out.starts_with(banner + "Konnte Squish.LOG nicht finden :-( \n.Konnte kein XENIA2.LOG"))
         << run.out;
     EXPECT_EQ(run.exitStatus, 65u);
+    EXPECT_EQ(run.err, "Kestrow konnte SQUISH.LOG nicht oeffnen: es ist ein Ordner.\n");
+}
+
+// A log another program opened without sharing it: standard output says what it says of a
+// missing log, standard error says why.
+TEST(WindowsProgram, ALogLockedByAnotherProgramIsNamed)
+{
+    ScratchFolder folder;
+    folder.write("SQUISH.LOG", logLine(today(), "SQSH", "End.  Toss=1, sent=0"));
+    folder.write("XENIA1.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
+    HANDLE holder = ::CreateFileW((folder.path / "XENIA1.LOG").wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ChildRun run = runWithKey(folder, "A");
+    ::CloseHandle(holder);
+    EXPECT_TRUE(run.out.starts_with(banner + "Konnte kein XENIA1.LOG fuer mich finden !\n"
+                                             "Konnte kein XENIA2.LOG fuer mich finden !\n\033[2J"))
+        << run.out;
+    EXPECT_EQ(run.exitStatus, 65u);
+    EXPECT_EQ(run.err, "Kestrow konnte XENIA1.LOG nicht oeffnen: ein anderes Programm haelt es gesperrt.\n");
+}
+
+// Whether a read of a locked part of the file through a handle of its own fails, as Windows has it.
+bool lockedRangeRefusesReading(const std::filesystem::path& path, DWORD lockedFrom)
+{
+    HANDLE reader = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    char byte = 0;
+    DWORD got = 0;
+    ::SetFilePointer(reader, static_cast<LONG>(lockedFrom), nullptr, FILE_BEGIN);
+    const bool refused = ::ReadFile(reader, &byte, 1, &got, nullptr) == 0;
+    ::CloseHandle(reader);
+    return refused;
+}
+
+// Another program locked the log from its second block on: the reading stops there, what was
+// read counts, and standard error names the failed read.
+TEST(WindowsProgram, AReadThatFailsIsNamedAndWhatWasReadStands)
+{
+    constexpr DWORD blockSize = 128 * 1024;
+    ScratchFolder folder;
+    std::string line = logLine(today(), "XEN ", "Incoming call at 14400 bps");
+    line.insert(line.size() - 2, 64 - line.size(), '.');
+    std::string log;
+    while (log.size() < 4 * blockSize)
+        log += line;
+    folder.write("XENIA1.LOG", log);
+    HANDLE holder = ::CreateFileW((folder.path / "XENIA1.LOG").wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    OVERLAPPED from{};
+    from.Offset = blockSize;
+    ASSERT_NE(::LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, blockSize, 0, &from), 0);
+    if (!lockedRangeRefusesReading(folder.path / "XENIA1.LOG", blockSize)) {
+        ::CloseHandle(holder);
+        GTEST_SKIP() << "a locked part of a file is read here as if it were not locked (Wine does not hold "
+                        "reads to locks): the failed read is tested in the reading of the log alone";
+    }
+    ChildRun run = runWithKey(folder, "A");
+    ::UnlockFileEx(holder, 0, blockSize, 0, &from);
+    ::CloseHandle(holder);
+    EXPECT_EQ(run.exitStatus, 65u);
+    EXPECT_NE(run.out.find(std::string(blockSize / 64, '.') + "Konnte kein XENIA2.LOG"), std::string::npos);
+    EXPECT_NE(run.out.find("* In Calls: " + std::to_string(blockSize / 64) + "\t"), std::string::npos) << run.out;
+    EXPECT_TRUE(run.err.starts_with("Lesefehler in XENIA1.LOG nach " + std::to_string(blockSize) + " Bytes: "))
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with(" (Fehler " + std::to_string(ERROR_LOCK_VIOLATION) +
+                                  "); gezaehlt ist nur, was davor stand.\n"))
+        << run.err;
 }
 
 TEST(WindowsProgram, ALogHeldOpenByTheMailerIsRead)

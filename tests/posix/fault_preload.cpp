@@ -1,0 +1,132 @@
+// Faults brought about on purpose inside the program, for the tests: loaded into it with
+// LD_PRELOAD, it does what KESTROW_TEST_FAULT says:
+//   "read-error NAME AFTER": once AFTER bytes of the file NAME have been read, its reads fail
+//                            with EIO, as on a failing disk;
+//   "shrink NAME TO":        after the first read of the file NAME, the file is cut to TO bytes,
+//                            as a mailer's upkeep trims its log;
+//   "no-free-handle":        from the program's start no file can be opened (RLIMIT_NOFILE
+//                            lowered to the three standard descriptors).
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Fault { none, readError, shrink, noFreeHandle };
+
+struct Plan {
+    Fault fault = Fault::none;
+    std::string name;
+    std::uint64_t bytes = 0;
+};
+
+Plan readPlan()
+{
+    Plan plan;
+    const char* text = std::getenv("KESTROW_TEST_FAULT");
+    if (text == nullptr)
+        return plan;
+    std::string_view words = text;
+    auto nextWord = [&words] {
+        std::size_t end = words.find(' ');
+        std::string_view word = words.substr(0, end);
+        words.remove_prefix(end == std::string_view::npos ? words.size() : end + 1);
+        return std::string(word);
+    };
+    const std::string kind = nextWord();
+    plan.name = nextWord();
+    plan.bytes = std::strtoull(nextWord().c_str(), nullptr, 10);
+    if (kind == "read-error")
+        plan.fault = Fault::readError;
+    else if (kind == "shrink")
+        plan.fault = Fault::shrink;
+    else if (kind == "no-free-handle")
+        plan.fault = Fault::noFreeHandle;
+    return plan;
+}
+
+const Plan& plan()
+{
+    static const Plan thePlan = readPlan();
+    return thePlan;
+}
+
+rlimit limitBefore{};
+
+__attribute__((constructor)) void lowerFileLimit()
+{
+    if (plan().fault != Fault::noFreeHandle || ::getrlimit(RLIMIT_NOFILE, &limitBefore) != 0)
+        return;
+    rlimit lowered = limitBefore;
+    lowered.rlim_cur = 3;
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+}
+
+// Whatever runs at the program's end (a sanitizer's leak check) may need a file again.
+__attribute__((destructor)) void raiseFileLimit()
+{
+    if (plan().fault == Fault::noFreeHandle)
+        ::setrlimit(RLIMIT_NOFILE, &limitBefore);
+}
+
+std::string fileNameOf(int fd)
+{
+    std::array<char, 4096> target{};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t length = ::readlink(link.c_str(), target.data(), target.size() - 1);
+    if (length <= 0)
+        return "";
+    std::string_view path(target.data(), static_cast<std::size_t>(length));
+    return std::string(path.substr(path.rfind('/') + 1));
+}
+
+using ReadFunction = ssize_t (*)(int, void*, std::size_t);
+
+ReadFunction systemRead()
+{
+    static const auto next = reinterpret_cast<ReadFunction>(::dlsym(RTLD_NEXT, "read"));
+    return next;
+}
+
+constexpr int trackedDescriptors = 1024;
+std::array<std::uint64_t, trackedDescriptors> bytesRead{};
+std::array<bool, trackedDescriptors> shrunk{};
+
+} // namespace
+
+extern "C" ssize_t read(int fd, void* into, std::size_t space)
+{
+    const Plan& p = plan();
+    const bool watched = (p.fault == Fault::readError || p.fault == Fault::shrink) && fd >= 0 &&
+                         fd < trackedDescriptors && fileNameOf(fd) == p.name;
+    if (!watched)
+        return systemRead()(fd, into, space);
+    std::uint64_t& done = bytesRead[static_cast<std::size_t>(fd)];
+    if (p.fault == Fault::readError) {
+        if (done >= p.bytes) {
+            errno = EIO;
+            return -1;
+        }
+        space = static_cast<std::size_t>(std::min<std::uint64_t>(space, p.bytes - done));
+    }
+    ssize_t got = systemRead()(fd, into, space);
+    if (got > 0)
+        done += static_cast<std::uint64_t>(got);
+    if (p.fault == Fault::shrink && got > 0 && !shrunk[static_cast<std::size_t>(fd)]) {
+        shrunk[static_cast<std::size_t>(fd)] = true;
+        // By its name: the program's descriptor is open for reading only.
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        [[maybe_unused]] const int cut = ::truncate(link.c_str(), static_cast<off_t>(p.bytes));
+    }
+    return got;
+}

@@ -1,0 +1,138 @@
+// Faults of a log brought about inside the running program: each is named on standard error,
+// while standard output and the exit status stay what they are for the bytes that were read.
+#include "log_reading_state.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kestrow {
+namespace {
+
+using testing::Launch;
+using testing::launch;
+using testing::logLine;
+using testing::ProgramRun;
+using testing::ScratchFile;
+using testing::ScratchFolder;
+
+const std::vector<std::string> logNames = {"SQUISH.LOG", "XENIA1.LOG", "XENIA2.LOG"};
+
+std::string today() { return std::string(testing::todayKey().view()); }
+
+// An incoming call of 64 bytes, so that a block of the log holds whole lines only.
+std::string callLine()
+{
+    std::string line = logLine(today(), "XEN ", "Incoming call at 14400 bps");
+    line.insert(line.size() - 2, 64 - line.size(), '.');
+    return line;
+}
+
+// A folder whose mailer log of line 1 holds `bytes` bytes of today's calls.
+void writeCalls(const ScratchFolder& folder, std::size_t bytes)
+{
+    const std::string line = callLine();
+    std::string log;
+    while (log.size() < bytes)
+        log += line;
+    log.resize(bytes);
+    folder.write("SQUISH.LOG", "");
+    folder.write("XENIA1.LOG", log);
+    folder.write("XENIA2.LOG", "");
+}
+
+// Standard output with the clock time masked, which differs between two runs.
+std::string withoutClock(std::string shown)
+{
+    const std::string before = "*** actual time ";
+    if (std::size_t at = shown.find(before); at != std::string::npos)
+        shown.replace(at + before.size(), 8, "hh:mm:ss");
+    return shown;
+}
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int exitStatus = -1;
+};
+
+Outcome runWithKeyA(const ScratchFolder& folder, const std::string& fault)
+{
+    ScratchFile key("A");
+    ScratchFile out;
+    ProgramRun run = launch(folder.path, Launch{.input = key.fd(), .output = out.fd(), .fault = fault});
+    return {withoutClock(out.contents()), run.err, run.exitStatus};
+}
+
+constexpr std::size_t fourMegabytes = 4 * 1024 * 1024;
+
+TEST(LogFaults, AReadErrorInTheMiddleIsNamedAndWhatWasReadStands)
+{
+    const std::size_t readable = 3 * logBlockSize;
+    ScratchFolder folder;
+    writeCalls(folder, fourMegabytes);
+    Outcome faulty = runWithKeyA(folder, "read-error XENIA1.LOG " + std::to_string(readable));
+
+    ScratchFolder asRead;
+    writeCalls(asRead, readable);
+    Outcome sound = runWithKeyA(asRead, "");
+    ASSERT_NE(sound.out.find("* In Calls: " + std::to_string(readable / 64) + "\t"), std::string::npos) << sound.out;
+    EXPECT_EQ(faulty.out, sound.out);
+    EXPECT_EQ(faulty.exitStatus, 65);
+    EXPECT_EQ(faulty.err, "Lesefehler in XENIA1.LOG nach " + std::to_string(readable) + " Bytes: " +
+                              std::strerror(EIO) + " (Fehler " + std::to_string(EIO) +
+                              "); gezaehlt ist nur, was davor stand.\n");
+}
+
+TEST(LogFaults, ALogCutShortWhileItIsReadIsNamedAndWhatWasReadStands)
+{
+    ScratchFolder folder;
+    writeCalls(folder, fourMegabytes);
+    // Cut after the first block was read.
+    Outcome faulty = runWithKeyA(folder, "shrink XENIA1.LOG 1000");
+
+    ScratchFolder asRead;
+    writeCalls(asRead, logBlockSize);
+    Outcome sound = runWithKeyA(asRead, "");
+    EXPECT_EQ(faulty.out, sound.out);
+    EXPECT_EQ(faulty.exitStatus, 65);
+    EXPECT_EQ(faulty.err, "XENIA1.LOG wurde beim Lesen kuerzer: nach " + std::to_string(logBlockSize) + " von " +
+                              std::to_string(fourMegabytes) +
+                              " Bytes war es zu Ende; gezaehlt ist, was bis dahin stand.\n");
+}
+
+// A broken machine is no quiet day to the person who reads standard error; to a script it
+// stays what it always was.
+TEST(LogFaults, NoFreeFileHandleIsNamedForEachLog)
+{
+    ScratchFolder folder;
+    writeCalls(folder, 64 * 10);
+    std::string refused;
+    for (const std::string& name : logNames)
+        refused += "Kestrow konnte " + name + " nicht oeffnen: keine freie Dateikennung (zu viele offene Dateien).\n";
+
+    Outcome faulty = runWithKeyA(folder, "no-free-handle");
+    EXPECT_EQ(faulty.out, testing::shownBanner + testing::shownAllMissing + testing::shownNothingHappened);
+    EXPECT_EQ(faulty.exitStatus, 1);
+    EXPECT_EQ(faulty.err, refused);
+
+    // When the output fails too, the logs' sentences come first, then the output's.
+    ScratchFile key("A");
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    ProgramRun unwritten = launch(folder.path, Launch{.input = key.fd(), .output = full, .fault = "no-free-handle"});
+    ::close(full);
+    EXPECT_EQ(unwritten.exitStatus, 2);
+    EXPECT_EQ(unwritten.err, refused + "Kestrow konnte die Ausgabe nicht schreiben: kein Platz mehr auf dem "
+                                       "Datentraeger.\n");
+}
+
+} // namespace
+} // namespace kestrow
