@@ -31,6 +31,10 @@ std::size_t readFromLogFile(void* context, char* into, std::size_t space)
 
 // Whether a block holds so many lines of the day that walking every line beats visiting them:
 // more than one for every four words of marks (counted as lines, or as words holding one).
+// Measured on the benchmark's 10 MB logs (about 1.1 lines a word), walking every line
+// executes 58 % fewer instructions than visiting the marked starts with all lines of the day
+// (`day`), 38 % fewer with half of them (`half`, 0.56 lines of the day a word), and 32 % more
+// with 2 % of them (`history`, 0.02 a word): one in four words lies between.
 bool worthWalkingEveryLine(std::size_t ofTheDay, std::size_t end)
 {
     return ofTheDay * 4 > (end + 63) / 64;
