@@ -111,11 +111,12 @@ std::uint64_t straysIn(LineMarks marks, std::size_t word, std::size_t words)
 void addLineStartsNearStrays(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
     const std::size_t words = (size + 63) / 64;
-    std::uint64_t lineFeedCarry = data[-1] == '\n' ? 1 : 0;
+    std::uint64_t previousLineFeeds = data[-1] == '\n' ? std::uint64_t{1} << 63 : 0;
     std::uint64_t strays = straysIn(marks, 0, words);
     for (std::size_t word = 0; word < words; ++word) {
-        const std::uint64_t starts = follows(marks.lineFeeds[word], lineFeedCarry);
+        const std::uint64_t starts = follows(marks.lineFeeds[word], previousLineFeeds);
         const std::uint64_t nextStrays = straysIn(marks, word + 1, words);
+        previousLineFeeds = marks.lineFeeds[word];
         // Bit i: a stray among bytes i to i + 3, in steps of 2 and 4 bytes.
         const std::uint64_t two = strays | precedes(strays, nextStrays, 1);
         const std::uint64_t twoNext = nextStrays | nextStrays >> 1;

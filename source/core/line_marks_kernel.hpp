@@ -8,7 +8,7 @@
 //       carriageReturns |= movemask(bytes == '\r') << ...
 //       dayDigitsAfter  |= movemask(bytes 2 further on == day[0] & bytes 3 further on == day[1]) << ...
 //       anyCtrlZ |= bytes == 26;  anyStray |= bytes == '\r' & bytes 1 further on != '\n'
-//   lineStarts        = follows(lineFeeds, carry)      // the bytes after line feeds, carried across words
+//   lineStarts        = follows(lineFeeds, lineFeeds of the word before)   // the bytes after line feeds
 //   lineStartsToVisit = lineStarts & dayDigitsAfter
 //   lineStartsToVisit[start of the line running into this word] |= its first line feed is more
 //                       than a piece (254 bytes) after it          // branchless
@@ -58,7 +58,8 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
     BlockSummary summary{size, false, 0, false};
     ByteMask anyEndOfFile{}, anyStray{};
     std::uint64_t anyLineFeed = 0;
-    std::uint64_t lineFeedCarry = data[-1] == '\n' ? 1 : 0;
+    // The line feeds of the word before; for the first, the byte before the block.
+    std::uint64_t previousLineFeeds = data[-1] == '\n' ? std::uint64_t{1} << 63 : 0;
     std::size_t lineStart = 0; // of the line that runs into the word: after a line feed, or the block's start
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* const first = data + word * 64;
@@ -83,9 +84,10 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
         anyLineFeed |= lineFeeds;
         if constexpr (!withLineStarts)
             continue;
-        const std::uint64_t starts = follows(lineFeeds, lineFeedCarry) & dayDigitsAfter;
+        const std::uint64_t starts = follows(lineFeeds, previousLineFeeds) & dayDigitsAfter;
         marks.lineStartsToVisit[word] = starts;
         summary.wordsWithLinesOfDay += starts != 0 ? 1 : 0;
+        previousLineFeeds = lineFeeds;
         // Lines longer than a piece, marked branchless where the processor counts zeros in one
         // instruction (the AVX2 and 64-bit ARM ways): where long lines stand, which words hold no
         // line feed is a guess the processor loses. A line is marked as soon as it is known to

@@ -61,14 +61,9 @@ inline unsigned nthSetBit(std::uint64_t bits, unsigned n)
 }
 
 // The marks of the bytes that follow a marked byte, in a stream of words: `bits` moved up by
-// one, the top bit of the word before (`carry`) coming in at bit 0; `carry` becomes this
-// word's top bit. The bytes after line feeds are the line starts.
-inline std::uint64_t follows(std::uint64_t bits, std::uint64_t& carry)
-{
-    const std::uint64_t followers = bits << 1 | carry;
-    carry = bits >> 63;
-    return followers;
-}
+// one, the top bit of the word before (`previous`) coming in at bit 0. The bytes after line
+// feeds are the line starts.
+inline std::uint64_t follows(std::uint64_t bits, std::uint64_t previous) { return bits << 1 | previous >> 63; }
 
 // The marks of the bytes that stand `distance` (1 to 63) bytes before a marked byte: `bits`
 // moved down, the low bits of the next word (`next`) coming in at the top.
