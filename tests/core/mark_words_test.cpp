@@ -30,7 +30,7 @@ TEST(MarkWords, PopcountCountsEverySetBit)
     for (std::uint64_t word : wordsOverEveryBit()) {
         unsigned count = 0;
         for (unsigned bit = 0; bit < 64; ++bit)
-            count += (word >> bit) & 1;
+            count += static_cast<unsigned>((word >> bit) & 1);
         ASSERT_EQ(popcount(word), count) << std::hex << word;
         std::uint64_t perByte = popcountPerByte(word);
         for (unsigned byte = 0; byte < 8; ++byte)
