@@ -42,7 +42,8 @@ bool worthWalkingEveryLine(std::size_t ofTheDay, std::size_t end)
 
 // The next block is guessed to be walked as the last was. A block walked line by line, or one
 // without a line feed, needs no line starts marked: marked for its line ends alone, it takes
-// about half the time of a full marking.
+// about half the time of a full marking. Without the guess, the benchmark's 10 MB logs took
+// 24 % more instructions (`day`), 25 % (`half`), 51 % (`no-lf`) and 67 % (`cr-only`).
 BlockWalk guessNextWalk(const ReadingState& state)
 {
     if (state.walk == BlockWalk::everyLine && !worthWalkingEveryLine(state.linesShowingDay, state.end))
