@@ -1,6 +1,5 @@
 // Microbenchmarks of the reading over a mailer log held in memory, with every marking way
-// this processor has:
-//   build/dev/bench/kestrow_microbench
+// compiled into the build; see bench/README.md for a release build of it.
 #include "log_fields.hpp"
 #include "reading_support.hpp"
 
@@ -56,15 +55,16 @@ void readPlainly(benchmark::State& state)
 }
 BENCHMARK(readPlainly);
 
-// The lines of the day as the scans take them, marked the way the argument names.
+// The lines of the day as the scans take them, marked the way the argument names (its place
+// among the compiled ways); a way this processor cannot run is reported as an error that says so.
 void readLinesOfDay(benchmark::State& state)
 {
-    const auto way = static_cast<kestrow::MarkingWay>(state.range(0));
+    const auto way = kestrow::compiledMarkingWays()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(kestrow::testing::nameOf(way));
     if (!kestrow::canMarkWith(way)) {
-        state.SkipWithError("this processor cannot mark that way");
+        state.SkipWithError(("skipped: " + kestrow::testing::whyNot(way)).c_str());
         return;
     }
-    state.SetLabel(kestrow::testing::nameOf(way));
     std::size_t taken = 0;
     for (auto _ : state) {
         kestrow::testing::MemoryLog log(mailerLog(), rule, way);
@@ -75,7 +75,7 @@ void readLinesOfDay(benchmark::State& state)
     benchmark::DoNotOptimize(taken);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mailerLog().size()));
 }
-BENCHMARK(readLinesOfDay)->DenseRange(0, 5);
+BENCHMARK(readLinesOfDay)->DenseRange(0, static_cast<int>(kestrow::compiledMarkingWays().size()) - 1);
 
 } // namespace
 

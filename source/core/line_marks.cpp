@@ -1,5 +1,7 @@
 #include "line_marks.hpp"
 
+#include "mark_words.hpp"
+
 #include <bit>
 #include <cstring>
 
@@ -9,7 +11,7 @@
 
 namespace kestrow {
 
-namespace words {
+namespace swar {
 BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
 }
 
@@ -19,9 +21,6 @@ namespace sse2 {
 BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
 }
 namespace avx2 {
-BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
-}
-namespace avx512 {
 BlockSummary markBlock(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks);
 }
 #elif defined(__aarch64__)
@@ -103,7 +102,7 @@ std::uint64_t straysIn(LineMarks marks, std::size_t word, std::size_t words)
     if (word >= words)
         return 0;
     const std::uint64_t nextLineFeeds = word + 1 < words ? marks.lineFeeds[word + 1] : 0;
-    return marks.carriageReturns[word] & ~(marks.lineFeeds[word] >> 1 | nextLineFeeds << 63);
+    return marks.carriageReturns[word] & ~precedes(marks.lineFeeds[word], nextLineFeeds, 1);
 }
 
 // A stray carriage return among a line's first four bytes moves its day digits: such line
@@ -112,16 +111,16 @@ std::uint64_t straysIn(LineMarks marks, std::size_t word, std::size_t words)
 void addLineStartsNearStrays(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
     const std::size_t words = (size + 63) / 64;
-    std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
+    std::uint64_t previousLineFeeds = data[-1] == '\n' ? std::uint64_t{1} << 63 : 0;
     std::uint64_t strays = straysIn(marks, 0, words);
     for (std::size_t word = 0; word < words; ++word) {
-        const std::uint64_t starts = marks.lineFeeds[word] << 1 | lineFeedBefore;
+        const std::uint64_t starts = follows(marks.lineFeeds[word], previousLineFeeds);
         const std::uint64_t nextStrays = straysIn(marks, word + 1, words);
-        lineFeedBefore = marks.lineFeeds[word] >> 63;
+        previousLineFeeds = marks.lineFeeds[word];
         // Bit i: a stray among bytes i to i + 3, in steps of 2 and 4 bytes.
-        const std::uint64_t two = strays | strays >> 1 | nextStrays << 63;
+        const std::uint64_t two = strays | precedes(strays, nextStrays, 1);
         const std::uint64_t twoNext = nextStrays | nextStrays >> 1;
-        const std::uint64_t four = two | two >> 2 | twoNext << 62;
+        const std::uint64_t four = two | precedes(two, twoNext, 2);
         strays = nextStrays;
         for (std::uint64_t near = starts & four & ~marks.lineStartsToVisit[word]; near != 0; near &= near - 1) {
             const auto bit = static_cast<std::size_t>(std::countr_zero(near));
@@ -133,7 +132,7 @@ void addLineStartsNearStrays(const char* data, std::size_t size, std::array<char
 
 #ifdef KESTROW_X86_VECTORS
 // Whether the processor counts trailing zeros (BMI1) and leading zeros (LZCNT) in one
-// instruction. The AVX2 and AVX-512 ways are compiled to use them, and where LZCNT is missing
+// instruction. The AVX2 way is compiled to use them, and where LZCNT is missing
 // its code runs as another instruction that counts differently: wrong marks, not a crash.
 // LZCNT is asked of the processor itself, as Clang's __builtin_cpu_supports has no name for it.
 bool hasZeroCountInstructions()
@@ -158,17 +157,14 @@ BlockSummary markBlock(MarkingWay way, const char* data, std::size_t size, std::
     case MarkingWay::avx2:
         summary = avx2::markBlock(data, size, dayDigits, marks);
         break;
-    case MarkingWay::avx512:
-        summary = avx512::markBlock(data, size, dayDigits, marks);
-        break;
 #endif
 #ifdef KESTROW_NEON
     case MarkingWay::neon:
         summary = neon::markBlock(data, size, dayDigits, marks);
         break;
 #endif
-    case MarkingWay::words:
-        summary = words::markBlock(data, size, dayDigits, marks);
+    case MarkingWay::swar:
+        summary = swar::markBlock(data, size, dayDigits, marks);
         break;
     default:
         return markPlainly(data, size, dayDigits, marks);
@@ -188,23 +184,33 @@ bool canMarkWith(MarkingWay way)
         return __builtin_cpu_supports("sse2");
     case MarkingWay::avx2:
         return __builtin_cpu_supports("avx2") && hasZeroCountInstructions();
-    case MarkingWay::avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && hasZeroCountInstructions();
 #endif
 #ifdef KESTROW_NEON
     case MarkingWay::neon:
         return true; // every 64-bit ARM processor has it
 #endif
-    case MarkingWay::words:
+    case MarkingWay::swar:
         return std::endian::native == std::endian::little;
     default:
         return false;
     }
 }
 
+std::span<const MarkingWay> compiledMarkingWays()
+{
+#ifdef KESTROW_X86_VECTORS
+    static constexpr MarkingWay ways[] = {MarkingWay::plain, MarkingWay::sse2, MarkingWay::avx2, MarkingWay::swar};
+#elif defined(KESTROW_NEON)
+    static constexpr MarkingWay ways[] = {MarkingWay::plain, MarkingWay::neon, MarkingWay::swar};
+#else
+    static constexpr MarkingWay ways[] = {MarkingWay::plain, MarkingWay::swar};
+#endif
+    return ways;
+}
+
 MarkingWay fastestMarking()
 {
-    for (MarkingWay way : {MarkingWay::avx512, MarkingWay::avx2, MarkingWay::sse2, MarkingWay::neon, MarkingWay::words})
+    for (MarkingWay way : {MarkingWay::avx2, MarkingWay::sse2, MarkingWay::neon, MarkingWay::swar})
         if (canMarkWith(way))
             return way;
     return MarkingWay::plain;

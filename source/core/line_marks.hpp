@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace kestrow {
 
@@ -33,9 +34,10 @@ struct BlockSummary {
     bool lineFeed = false;               // whether one stands anywhere
 };
 
-// One pass over a block, as wide as the processor allows (64-bit words where it has no vector
-// way here), or the plain loop every other way is held against.
-enum class MarkingWay { plain, sse2, avx2, avx512, neon, words };
+// One pass over a block, as wide as the processor allows, or the plain loop every other way is
+// held against. `swar` takes eight bytes at a time in a 64-bit word (SIMD within a register),
+// for processors with no vector way here.
+enum class MarkingWay { plain, sse2, avx2, neon, swar };
 
 // Marks bytes [0, size) of `data`. The byte before `data` and 128 bytes past `size` must be
 // readable, the latter zero. Bits past `size` may be set, and the words of marks past the
@@ -43,6 +45,8 @@ enum class MarkingWay { plain, sse2, avx2, avx512, neon, words };
 BlockSummary markBlock(MarkingWay way, const char* data, std::size_t size, std::array<char, 2> dayDigits,
                        LineMarks marks);
 
+// The ways compiled into this build, plain first; a processor may lack some of them.
+std::span<const MarkingWay> compiledMarkingWays();
 bool canMarkWith(MarkingWay way);
 MarkingWay fastestMarking();
 

@@ -1,15 +1,45 @@
-// The marking pass, written once over several bytes at a time; no include guard, as it is
-// meant to be included once per width, inside a namespace of that width's own, where `Bytes` (several
-// bytes at once), `ByteMask` (where some of them are set) and `equalBytes` (where bytes equal a
-// character) are defined. Two macros, undefined at the end, come with it: KESTROW_WIDTH_TARGET,
-// the processor target the width needs, and KESTROW_GATHER_BITS, which sets bit i where byte i
-// of a ByteMask is set. The includer includes line_marks.hpp, <bit>, <cstring> and
-// <type_traits> first.
+// The marking kernel: one pass over a block that sets, one bit per byte, the marks the walks
+// need (see LineMarks), written once over several bytes at a time and compiled per width.
+//
+// The algorithm, for each word of marks (64 bytes of the block, bit i for byte i):
+//
+//   for each vector of the word (16 or 32 bytes, or 8 in a 64-bit word):
+//       lineFeeds       |= movemask(bytes == '\n') << its offset in the word
+//       carriageReturns |= movemask(bytes == '\r') << ...
+//       dayDigitsAfter  |= movemask(bytes 2 further on == day[0] & bytes 3 further on == day[1]) << ...
+//       anyCtrlZ |= bytes == 26;  anyStray |= bytes == '\r' & bytes 1 further on != '\n'
+//   lineStarts        = follows(lineFeeds, lineFeeds of the word before)   // the bytes after line feeds
+//   lineStartsToVisit = lineStarts & dayDigitsAfter
+//   lineStartsToVisit[start of the line running into this word] |= its first line feed is more
+//                       than a piece (254 bytes) after it          // branchless
+//
+// and, after the last word, whether a Ctrl-Z or a stray carriage return (one that no line feed
+// follows) stands anywhere: the few blocks that hold either get a second look (line_marks.cpp).
+// Drawn for a block of three lines of a day whose digits are "05", the byte before it a line
+// feed (␍ a carriage return, ␊ a line feed; the bits in the order of the bytes):
+//
+//   text              + 05 Jan 09:07␍␊+ 04 Jan 09:08␍␊+ 05 Jan␍ 10:05␊
+//   lineFeeds         _______________1_______________1_______________1
+//   carriageReturns   ______________1_______________1_________1_______
+//   dayDigitsAfter    1_______________________________1__________1____
+//   lineStarts        1_______________1_______________1_______________
+//   lineStartsToVisit 1_______________________________1_______________
+//   strays            ________________________________________1_______
+//
+// The kernel's contract: each width defines, in a namespace of its own, before it includes
+// this file (no include guard: it is meant to be included once per width)
+//   Bytes                           several bytes at once, loaded with memcpy
+//   ByteMask                        a compare's result; &, | and ~ work on it
+//   equalBytes(Bytes, char)         the ByteMask of the bytes equal to a character
+//   KESTROW_MOVEMASK(mask)          an integer whose bit i is set where byte i of the mask is
+//   KESTROW_WIDTH_TARGET            the processor target its functions are compiled for
+// and includes line_marks.hpp, mark_words.hpp, <cstring> and <type_traits> first. The two
+// macros are undefined at the end.
 
-KESTROW_WIDTH_TARGET inline std::uint64_t maskOf(ByteMask bytes)
+KESTROW_WIDTH_TARGET inline std::uint64_t movemask(ByteMask bytes)
 {
-    using Bits = std::make_unsigned_t<decltype(KESTROW_GATHER_BITS(bytes))>;
-    return static_cast<Bits>(KESTROW_GATHER_BITS(bytes));
+    using Bits = std::make_unsigned_t<decltype(KESTROW_MOVEMASK(bytes))>;
+    return static_cast<Bits>(KESTROW_MOVEMASK(bytes));
 }
 
 constexpr std::size_t bytesPerVector = sizeof(Bytes);
@@ -22,17 +52,14 @@ KESTROW_WIDTH_TARGET inline Bytes loadBytes(const char* at)
     return bytes;
 }
 
-// Line feeds, carriage returns, the line starts showing the day digits and those of lines
-// longer than a piece (see LineMarks); whether a Ctrl-Z or a stray carriage return (one no line
-// feed follows) stands anywhere. The vectors find the bytes, a word of marks at a time; the line
-// starts near strays are left to line_marks.cpp, for the few blocks that hold strays.
 template<bool withLineStarts>
 KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, std::array<char, 2> dayDigits, LineMarks marks)
 {
     BlockSummary summary{size, false, 0, false};
     ByteMask anyEndOfFile{}, anyStray{};
     std::uint64_t anyLineFeed = 0;
-    std::uint64_t lineFeedBefore = data[-1] == '\n' ? 1 : 0;
+    // The line feeds of the word before; for the first, the byte before the block.
+    std::uint64_t previousLineFeeds = data[-1] == '\n' ? std::uint64_t{1} << 63 : 0;
     std::size_t lineStart = 0; // of the line that runs into the word: after a line feed, or the block's start
     for (std::size_t word = 0; word * 64 < size; ++word) {
         const char* const first = data + word * 64;
@@ -43,13 +70,13 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
             const Bytes bytes = loadBytes(at);
             const std::size_t shift = part * bytesPerVector;
             const ByteMask carriageReturnsHere = equalBytes(bytes, '\r');
-            lineFeeds |= maskOf(equalBytes(bytes, '\n')) << shift;
-            carriageReturns |= maskOf(carriageReturnsHere) << shift;
+            lineFeeds |= movemask(equalBytes(bytes, '\n')) << shift;
+            carriageReturns |= movemask(carriageReturnsHere) << shift;
             anyEndOfFile |= equalBytes(bytes, 26);
             anyStray |= carriageReturnsHere & ~equalBytes(loadBytes(at + 1), '\n');
             if constexpr (withLineStarts) {
                 const Bytes days = loadBytes(at + LogColumns::date), units = loadBytes(at + LogColumns::date + 1);
-                dayDigitsAfter |= maskOf(equalBytes(days, dayDigits[0]) & equalBytes(units, dayDigits[1])) << shift;
+                dayDigitsAfter |= movemask(equalBytes(days, dayDigits[0]) & equalBytes(units, dayDigits[1])) << shift;
             }
         }
         marks.lineFeeds[word] = lineFeeds;
@@ -57,16 +84,16 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
         anyLineFeed |= lineFeeds;
         if constexpr (!withLineStarts)
             continue;
-        const std::uint64_t starts = (lineFeeds << 1 | lineFeedBefore) & dayDigitsAfter;
+        const std::uint64_t starts = follows(lineFeeds, previousLineFeeds) & dayDigitsAfter;
         marks.lineStartsToVisit[word] = starts;
         summary.wordsWithLinesOfDay += starts != 0 ? 1 : 0;
-        lineFeedBefore = lineFeeds >> 63;
-        // Lines longer than a piece, marked without a jump where the processor counts zeros in
-        // one instruction (the AVX2, AVX-512 and 64-bit ARM ways): where long lines stand, which
-        // words hold no line feed is a guess the processor loses. A line is marked as soon as it
-        // is known to be longer, and again, to no effect, in each word it runs through after
-        // that. In a word without a line feed, firstLineFeed is the word's end (a count of 64
-        // zeros) and lineStart stays.
+        previousLineFeeds = lineFeeds;
+        // Lines longer than a piece, marked branchless where the processor counts zeros in one
+        // instruction (the AVX2 and 64-bit ARM ways): where long lines stand, which words hold no
+        // line feed is a guess the processor loses. A line is marked as soon as it is known to
+        // be longer, and again, to no effect, in each word it runs through after that. In a word
+        // without a line feed, firstLineFeed is the word's end (a count of 64 zeros) and
+        // lineStart stays.
         const std::size_t firstLineFeed = word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds));
         const std::uint64_t longerThanAPiece = firstLineFeed - lineStart > longestPiece ? 1 : 0;
         marks.lineStartsToVisit[lineStart / 64] |= longerThanAPiece << (lineStart % 64);
@@ -79,9 +106,9 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
         if ((lineStart + 63) / 64 + 3 <= words)
             marks.lineStartsToVisit[lineStart / 64] |= std::uint64_t{1} << (lineStart % 64);
     }
-    summary.strayCarriageReturn = maskOf(anyStray) != 0;
+    summary.strayCarriageReturn = movemask(anyStray) != 0;
     summary.lineFeed = anyLineFeed != 0;
-    if (maskOf(anyEndOfFile) != 0) {
+    if (movemask(anyEndOfFile) != 0) {
         const void* endOfFile = std::memchr(data, 26, size);
         if (endOfFile != nullptr)
             summary.textEnd = static_cast<std::size_t>(static_cast<const char*>(endOfFile) - data);
@@ -98,4 +125,4 @@ KESTROW_WIDTH_TARGET BlockSummary markBlock(const char* data, std::size_t size, 
 }
 
 #undef KESTROW_WIDTH_TARGET
-#undef KESTROW_GATHER_BITS
+#undef KESTROW_MOVEMASK

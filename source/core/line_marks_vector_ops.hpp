@@ -1,6 +1,6 @@
 // What the marking kernel asks of a GCC vector of bytes (see line_marks_kernel.hpp); no include
 // guard, as it is included inside each vector width's namespace, after its `Bytes` and
-// KESTROW_WIDTH_TARGET.
+// KESTROW_WIDTH_TARGET: its ByteMask and equalBytes.
 
 using ByteMask = decltype(Bytes{} == 0);
 

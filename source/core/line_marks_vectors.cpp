@@ -1,18 +1,18 @@
 // The marking pass for each vector width of x86 processors, and for ARM's NEON: a namespace of
-// its own, its vector of bytes, the instructions that gather a compare's bytes into bits, and
+// its own, its vector of bytes, its movemask (a compare's bytes gathered into bits), and
 // the processor target every function of it is compiled for. Which one runs is decided in
 // line_marks.cpp.
 #include "line_marks.hpp"
+#include "mark_words.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 #include <type_traits>
 
 #define KESTROW_WIDTH_TARGET __attribute__((target("sse2")))
-#define KESTROW_GATHER_BITS(bytes) _mm_movemask_epi8(reinterpret_cast<__m128i>(bytes))
+#define KESTROW_MOVEMASK(bytes) _mm_movemask_epi8(reinterpret_cast<__m128i>(bytes))
 namespace kestrow::sse2 {
 using Bytes = char __attribute__((vector_size(16)));
 #include "line_marks_vector_ops.hpp"
@@ -20,35 +20,26 @@ using Bytes = char __attribute__((vector_size(16)));
 } // namespace kestrow::sse2
 
 #define KESTROW_WIDTH_TARGET __attribute__((target("avx2,bmi,lzcnt")))
-#define KESTROW_GATHER_BITS(bytes) _mm256_movemask_epi8(reinterpret_cast<__m256i>(bytes))
+#define KESTROW_MOVEMASK(bytes) _mm256_movemask_epi8(reinterpret_cast<__m256i>(bytes))
 namespace kestrow::avx2 {
 using Bytes = char __attribute__((vector_size(32)));
 #include "line_marks_vector_ops.hpp"
 #include "line_marks_kernel.hpp"
 } // namespace kestrow::avx2
 
-#define KESTROW_WIDTH_TARGET __attribute__((target("avx512f,avx512bw,bmi,lzcnt")))
-#define KESTROW_GATHER_BITS(bytes) _mm512_movepi8_mask(reinterpret_cast<__m512i>(bytes))
-namespace kestrow::avx512 {
-using Bytes = char __attribute__((vector_size(64)));
-#include "line_marks_vector_ops.hpp"
-#include "line_marks_kernel.hpp"
-} // namespace kestrow::avx512
-
 #elif defined(__aarch64__)
 #include <arm_neon.h>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 #define KESTROW_WIDTH_TARGET
-#define KESTROW_GATHER_BITS(bytes) gatherBits(bytes)
+#define KESTROW_MOVEMASK(bytes) movemaskOfNeon(bytes)
 namespace kestrow::neon {
 using Bytes = char __attribute__((vector_size(16)));
 #include "line_marks_vector_ops.hpp"
-// NEON has no instruction for it: each byte keeps its own bit, and each half is added up.
-inline std::uint16_t gatherBits(ByteMask bytes)
+// NEON has no movemask instruction: each byte keeps its own bit, and each half is added up.
+inline std::uint16_t movemaskOfNeon(ByteMask bytes)
 {
     const uint8x16_t bits = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
     const uint8x16_t kept = vandq_u8(reinterpret_cast<uint8x16_t>(bytes), bits);

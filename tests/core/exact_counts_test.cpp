@@ -5,6 +5,7 @@
 #include "log_fields.hpp"
 #include "mailer_scan.hpp"
 #include "plain_counts.hpp"
+#include "marking_ways.hpp"
 #include "reading_support.hpp"
 #include "tosser_scan.hpp"
 
@@ -153,34 +154,36 @@ std::vector<std::string> logsForBothScans()
     return logs;
 }
 
-TEST(ScansThroughTheReading, CountWhatThePlainReadingGivesWithEveryMarking)
+using ScansThroughTheReading = testing::ForEveryMarkingWay;
+KESTROW_FOR_EVERY_COMPILED_MARKING_WAY(ScansThroughTheReading);
+
+TEST_P(ScansThroughTheReading, CountWhatThePlainReadingGives)
 {
+    KESTROW_MARKING_WAY_OR_SKIP(way);
     std::size_t logNumber = 0;
     for (const std::string& bytes : logsForBothScans()) {
         for (MailerLogVariant variant : {MailerLogVariant::line1, MailerLogVariant::line2}) {
             const testing::PlainCounts expected = testing::countPlainly(bytes, scanDay, variant);
-            for (MarkingWay way : testing::markingWaysHere())
-                for (std::size_t blockSize : {64u, 1000u, 131072u}) {
-                    TosserTotals tosser;
-                    testing::MemoryLog tosserLog(bytes, tosserRule(scanDay), way, 0, blockSize);
-                    scanTosserLines(tosserLog.reading, tosser);
-                    LineTotals line;
-                    std::int32_t units = 0;
-                    std::string shown;
-                    Output out = captureOutput(shown);
-                    testing::MemoryLog mailerLog(bytes, mailerRule(scanDay, variant), way, 0, blockSize);
-                    scanMailerLines(out, mailerLog.reading, variant, line, units);
-                    flushOutput(out);
-                    const std::string where = "log " + std::to_string(logNumber) + ", " + testing::nameOf(way) +
-                                              ", block " + std::to_string(blockSize);
-                    ASSERT_EQ(tosser.inMessages, expected.tosser.inMessages) << where;
-                    ASSERT_EQ(tosser.outMessages, expected.tosser.outMessages) << where;
-                    for (auto counter : {&LineTotals::inCalls, &LineTotals::inRequests, &LineTotals::outCalls,
-                                         &LineTotals::inBbs, &LineTotals::inFax, &LineTotals::errors})
-                        ASSERT_EQ(line.*counter, expected.line.*counter) << where;
-                    ASSERT_EQ(static_cast<std::uint32_t>(units), expected.units) << where;
-                    ASSERT_EQ(shown, std::string(expected.dots, '.')) << where;
-                }
+            for (std::size_t blockSize : {64u, 1000u, 131072u}) {
+                TosserTotals tosser;
+                testing::MemoryLog tosserLog(bytes, tosserRule(scanDay), way, 0, blockSize);
+                scanTosserLines(tosserLog.reading, tosser);
+                LineTotals line;
+                std::int32_t units = 0;
+                std::string shown;
+                Output out = captureOutput(shown);
+                testing::MemoryLog mailerLog(bytes, mailerRule(scanDay, variant), way, 0, blockSize);
+                scanMailerLines(out, mailerLog.reading, variant, line, units);
+                flushOutput(out);
+                const std::string where = "log " + std::to_string(logNumber) + ", block " + std::to_string(blockSize);
+                ASSERT_EQ(tosser.inMessages, expected.tosser.inMessages) << where;
+                ASSERT_EQ(tosser.outMessages, expected.tosser.outMessages) << where;
+                for (auto counter : {&LineTotals::inCalls, &LineTotals::inRequests, &LineTotals::outCalls,
+                                     &LineTotals::inBbs, &LineTotals::inFax, &LineTotals::errors})
+                    ASSERT_EQ(line.*counter, expected.line.*counter) << where;
+                ASSERT_EQ(static_cast<std::uint32_t>(units), expected.units) << where;
+                ASSERT_EQ(shown, std::string(expected.dots, '.')) << where;
+            }
         }
         ++logNumber;
     }

@@ -3,6 +3,8 @@
 #include "log_fields.hpp"
 #include "mailer_scan.hpp"
 #include "number_reading.hpp"
+#include "marking_ways.hpp"
+#include "marks_drawing.hpp"
 #include "reading_support.hpp"
 
 #include <gtest/gtest.h>
@@ -15,10 +17,9 @@
 namespace kestrow {
 namespace {
 
+using testing::describeDifference;
 using testing::linesHandedOn;
-using testing::markingWaysHere;
 using testing::MemoryLog;
-using testing::nameOf;
 using testing::plainLines;
 using testing::plainLinesShowing;
 
@@ -115,18 +116,22 @@ std::vector<std::string> awkwardLogs()
     return all;
 }
 
-TEST(LogReading, HandsOnWhatThePlainReadingShowsWhateverTheBlocks)
+using MarkedReading = testing::ForEveryMarkingWay;
+KESTROW_FOR_EVERY_COMPILED_MARKING_WAY(MarkedReading);
+
+TEST_P(MarkedReading, HandsOnWhatThePlainReadingShowsWhateverTheBlocks)
 {
+    KESTROW_MARKING_WAY_OR_SKIP(way);
     std::size_t log = 0;
     for (const std::string& bytes : awkwardLogs()) {
         const std::vector<std::string> expected = plainLinesShowing(bytes, lineTwoRule);
-        for (MarkingWay way : markingWaysHere())
-            for (std::size_t blockSize : {64u, 65u, 127u, 300u, 4096u, 131072u})
-                for (std::size_t chunk : {0u, 1u, 7u, 255u}) {
-                    MemoryLog memory(bytes, lineTwoRule, way, chunk, blockSize);
-                    ASSERT_EQ(linesHandedOn(memory.reading), expected)
-                        << "log " << log << ", " << nameOf(way) << ", block " << blockSize << ", chunk " << chunk;
-                }
+        for (std::size_t blockSize : {64u, 65u, 127u, 300u, 4096u, 131072u})
+            for (std::size_t chunk : {0u, 1u, 7u, 255u}) {
+                MemoryLog memory(bytes, lineTwoRule, way, chunk, blockSize);
+                const std::vector<std::string> handedOn = linesHandedOn(memory.reading);
+                ASSERT_EQ(handedOn, expected) << "log " << log << ", block " << blockSize << ", chunk " << chunk
+                                              << describeDifference(bytes, way, expected, handedOn);
+            }
         ++log;
     }
 }
@@ -164,19 +169,19 @@ std::string randomLog(std::mt19937& random, std::size_t lineCount)
     return bytes;
 }
 
-TEST(LogReading, RandomLogsAgreeWithThePlainReading)
+TEST_P(MarkedReading, RandomLogsAgreeWithThePlainReading)
 {
+    KESTROW_MARKING_WAY_OR_SKIP(way);
     std::mt19937 random(20261217u);
     for (int round = 0; round < 200; ++round) {
         const std::string bytes = randomLog(random, 1 + random() % 300);
         const std::vector<std::string> expected = plainLinesShowing(bytes, lineTwoRule);
-        for (MarkingWay way : markingWaysHere()) {
-            const std::size_t blockSize = 64 + random() % 2000;
-            const std::size_t chunk = random() % 3 == 0 ? 1 + random() % 300 : 0;
-            MemoryLog memory(bytes, lineTwoRule, way, chunk, blockSize);
-            ASSERT_EQ(linesHandedOn(memory.reading), expected)
-                << "round " << round << ", " << nameOf(way) << ", block " << blockSize << ", chunk " << chunk;
-        }
+        const std::size_t blockSize = 64 + random() % 2000;
+        const std::size_t chunk = random() % 3 == 0 ? 1 + random() % 300 : 0;
+        MemoryLog memory(bytes, lineTwoRule, way, chunk, blockSize);
+        const std::vector<std::string> handedOn = linesHandedOn(memory.reading);
+        ASSERT_EQ(handedOn, expected) << "round " << round << ", block " << blockSize << ", chunk " << chunk
+                                      << describeDifference(bytes, way, expected, handedOn);
     }
 }
 
@@ -195,125 +200,6 @@ TEST(LogReading, TheSourceIsNotReadAfterItsEndNorAfterCtrlZ)
     MemoryLog memory(bytes, lineTwoRule, fastestMarking(), 0, 64);
     linesHandedOn(memory.reading);
     EXPECT_GT(memory.memory.bytes.size(), afterCtrlZ.size() - 64);
-}
-
-// Bytes for the marking tests: line feeds, carriage returns (some stray), the day digits
-// after line feeds, Ctrl-Z now and then, long runs without a line feed.
-std::string randomBlock(std::mt19937& random, std::size_t size)
-{
-    const std::string alphabet = "\n\n\r05 x\x1a";
-    std::string bytes;
-    while (bytes.size() < size) {
-        const auto pick = static_cast<std::uint32_t>(random() % 100);
-        if (pick < 60)
-            bytes += alphabet[random() % (alphabet.size() - (random() % 50 == 0 ? 0 : 1))];
-        else if (pick < 70)
-            bytes += "\r\n+ 05 Jan";
-        else if (pick < 72)
-            bytes += std::string(random() % 300, 'L');
-        else
-            bytes += 'a';
-    }
-    bytes.resize(size);
-    return bytes;
-}
-
-struct MarkedBlock {
-    BlockSummary summary;
-    std::vector<std::uint64_t> lineFeeds, carriageReturns, visits;
-};
-
-MarkedBlock markWith(MarkingWay way, std::string_view bytes, bool lineStarts = true, char before = '\n')
-{
-    // A byte before the block and zeros after it, as the reading gives the marking.
-    std::string buffer = before + std::string(bytes) + std::string(256, '\0');
-    const std::size_t words = (bytes.size() + 63) / 64;
-    MarkedBlock marked{{}, std::vector<std::uint64_t>(words), std::vector<std::uint64_t>(words),
-                       std::vector<std::uint64_t>(words)};
-    marked.summary = markBlock(way, buffer.data() + 1, bytes.size(), {'0', '5'},
-                               {marked.lineFeeds.data(), marked.carriageReturns.data(),
-                                lineStarts ? marked.visits.data() : nullptr});
-    return marked;
-}
-
-TEST(MarkBlock, EveryWayAgreesWithThePlainLoop)
-{
-    std::mt19937 random(17122026u);
-    for (int round = 0; round < 400; ++round) {
-        const std::string bytes = randomBlock(random, random() % 1900);
-        const char before = random() % 2 == 0 ? '\n' : 'x'; // the block starts a line, or not
-        const MarkedBlock plain = markWith(MarkingWay::plain, bytes, true, before);
-        for (MarkingWay way : markingWaysHere()) {
-            const MarkedBlock marked = markWith(way, bytes, true, before);
-            ASSERT_EQ(marked.summary.textEnd, plain.summary.textEnd) << nameOf(way) << " round " << round;
-            ASSERT_EQ(marked.summary.wordsWithLinesOfDay, plain.summary.wordsWithLinesOfDay) << nameOf(way);
-            ASSERT_EQ(marked.summary.strayCarriageReturn, plain.summary.strayCarriageReturn) << nameOf(way);
-            ASSERT_EQ(marked.summary.lineFeed, plain.summary.lineFeed) << nameOf(way);
-            ASSERT_EQ(marked.lineFeeds, plain.lineFeeds) << nameOf(way) << " round " << round;
-            ASSERT_EQ(marked.carriageReturns, plain.carriageReturns) << nameOf(way) << " round " << round;
-            ASSERT_EQ(marked.visits, plain.visits) << nameOf(way) << " round " << round;
-            // Only the line ends, for a block walked line by line.
-            const MarkedBlock lineEnds = markWith(way, bytes, false, before);
-            ASSERT_EQ(lineEnds.summary.textEnd, plain.summary.textEnd) << nameOf(way) << " round " << round;
-            ASSERT_EQ(lineEnds.summary.strayCarriageReturn, plain.summary.strayCarriageReturn) << nameOf(way);
-            ASSERT_EQ(lineEnds.summary.lineFeed, plain.summary.lineFeed) << nameOf(way);
-            ASSERT_EQ(lineEnds.summary.wordsWithLinesOfDay, 0u) << nameOf(way);
-            ASSERT_EQ(lineEnds.lineFeeds, plain.lineFeeds) << nameOf(way) << " round " << round;
-            ASSERT_EQ(lineEnds.carriageReturns, plain.carriageReturns) << nameOf(way) << " round " << round;
-        }
-    }
-}
-
-TEST(MarkBlock, EveryWayMarksLongLinesAsThePlainLoopDoes)
-{
-    // Lines just a piece long and just longer, from every byte of a word, ended or running on to
-    // the block's end; and lines running on to the end around three whole words.
-    std::vector<std::size_t> lengths = {253, 254, 255, 256};
-    for (std::size_t length = 120; length <= 200; length += 4)
-        lengths.push_back(length);
-    for (char before : {'\n', 'x'})
-        for (std::size_t offset = 0; offset < 64; ++offset)
-            for (std::size_t length : lengths)
-                for (bool ended : {true, false}) {
-                    std::string bytes(offset, 'a');
-                    if (offset > 0)
-                        bytes.back() = '\n';
-                    bytes += std::string(length, 'L') + (ended ? "\nab\n" : "");
-                    const MarkedBlock plain = markWith(MarkingWay::plain, bytes, true, before);
-                    for (MarkingWay way : markingWaysHere())
-                        ASSERT_EQ(markWith(way, bytes, true, before).visits, plain.visits)
-                            << nameOf(way) << ", offset " << offset << ", length " << length << (ended ? "" : ", runs on");
-                }
-}
-
-TEST(MarkBlock, ThePlainLoopMarksWhatTheReadingNeeds)
-{
-    // Line feeds at 8, 17, 28, 37 and 39; carriage returns at 19 and 27; Ctrl-Z at 38.
-    const std::string bytes = "+ 05 Jan\n+ 04 Jan\n+\r 05 Jan\r\n+ 15 Jan\n\x1a\n";
-    const MarkedBlock marked = markWith(MarkingWay::plain, bytes);
-    auto bit = [](unsigned position) { return std::uint64_t{1} << position; };
-    EXPECT_EQ(marked.lineFeeds[0], bit(8) | bit(17) | bit(28) | bit(37) | bit(39));
-    EXPECT_EQ(marked.carriageReturns[0], bit(19) | bit(27));
-    // The block's first byte (after the line feed before it), and the line whose day digits a
-    // stray carriage return moves; not the line of the 4th, nor that of the 15th.
-    EXPECT_EQ(marked.visits[0], bit(0) | bit(18));
-    EXPECT_EQ(marked.summary.textEnd, 38u);
-    EXPECT_TRUE(marked.summary.strayCarriageReturn);
-    // A stray in a line's first four bytes: the line is visited where the day digits past it
-    // are the day's. One after the day digits leaves them where they are.
-    EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+\r 05 Jan\n").visits[0], bit(3));
-    EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+\r 04 Jan\n").visits[0], 0u);
-    EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+ 0\r\r5 Jan\n").visits[0], bit(3));
-    EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+ 05\r Jan\n").visits[0], bit(3));
-    EXPECT_EQ(markWith(MarkingWay::plain, "ab\n+ 0\r4\r Jan\n").visits[0], 0u);
-    // A line longer than a piece: its start is visited, whatever it shows; one just a piece
-    // long is not. A line that runs on to the block's end is visited once it holds three
-    // whole words, as it may be longer than a piece.
-    const std::string lineStart = "ab\n";
-    EXPECT_EQ(markWith(MarkingWay::plain, lineStart + std::string(255, 'L') + "\n").visits[0], bit(3));
-    EXPECT_EQ(markWith(MarkingWay::plain, lineStart + std::string(254, 'L') + "\n").visits[0], 0u);
-    EXPECT_EQ(markWith(MarkingWay::plain, lineStart + std::string(300, 'L')).visits[0], bit(3));
-    EXPECT_EQ(markWith(MarkingWay::plain, lineStart + std::string(150, 'L')).visits[0], 0u);
 }
 
 TEST(CutLogLine, CutsAtFixedColumnsAndNeverBeyondTheLine)

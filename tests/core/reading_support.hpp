@@ -56,11 +56,11 @@ struct MemoryLog {
     LogReading reading;
 };
 
+// The compiled ways this processor can run.
 inline std::vector<MarkingWay> markingWaysHere()
 {
     std::vector<MarkingWay> ways;
-    for (MarkingWay way : {MarkingWay::plain, MarkingWay::sse2, MarkingWay::avx2, MarkingWay::avx512, MarkingWay::neon,
-                           MarkingWay::words})
+    for (MarkingWay way : compiledMarkingWays())
         if (canMarkWith(way))
             ways.push_back(way);
     return ways;
@@ -75,14 +75,25 @@ inline const char* nameOf(MarkingWay way)
         return "SSE2";
     case MarkingWay::avx2:
         return "AVX2";
-    case MarkingWay::avx512:
-        return "AVX-512";
     case MarkingWay::neon:
         return "NEON";
-    case MarkingWay::words:
-        return "64-bit words";
+    case MarkingWay::swar:
+        return "SWAR";
     }
     return "?";
+}
+
+// Why this processor cannot run a compiled way.
+inline std::string whyNot(MarkingWay way)
+{
+    switch (way) {
+    case MarkingWay::avx2:
+        return "this processor has no AVX2 with BMI1 and LZCNT";
+    case MarkingWay::swar:
+        return "this processor's words are not little-endian";
+    default:
+        return std::string("this processor has no ") + nameOf(way);
+    }
 }
 
 // Every line the plain reading gives.
