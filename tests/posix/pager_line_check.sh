@@ -51,10 +51,14 @@ else
     ln -s "$program" "$folder/bin/kestrow"
 fi
 
+mask_time() { sed -E 's/(actual time )[0-9]{2}:[0-9]{2}:[0-9]{2}/\1HH:MM:SS/; s/[[:blank:]]+$//'; }
+mask_date_and_time() { mask_time | sed -E 's/(actual date: )[0-9]{2} [A-Z][a-z]{2}/\1DD Mon/'; }
+
 # Runs the three examples in the logs folder with this build's program as `kestrow`, standard
 # input closed to a terminal as well, since each gives the program /dev/null itself: the pager
 # line with `cat` for `less`, the line for a file, and the crontab line's command with the logs
-# folder for /fido/log. All three must give the same text, which is left in "shown".
+# folder for /fido/log. All three must give the same text but for the time, which is left in
+# "shown".
 run_examples() {
     local command
     local -a commands=("${pager_line% | less} | cat" "$file_line; cat report.txt; rm report.txt"
@@ -69,7 +73,8 @@ run_examples() {
         if [[ $command == "${commands[0]}" ]]; then
             mv "$folder/shown-now" "$folder/shown"
         else
-            cmp -s "$folder/shown" "$folder/shown-now" ||
+            # The runs are seconds apart, maybe across midnight.
+            cmp -s <(mask_date_and_time <"$folder/shown") <(mask_date_and_time <"$folder/shown-now") ||
                 fail "'$command' gives"$'\n'"$(cat -A "$folder/shown-now")"$'\n'"and the pager line"$'\n'"$(cat -A "$folder/shown")"
         fi
     done
@@ -93,7 +98,6 @@ for attempt in 1 2; do
     [[ $(LC_ALL=C date '+%d %b') == "$today" ]] && break
     [[ $attempt -eq 1 ]] || fail "the date changed during both runs"
 done
-mask_time() { sed -E 's/(actual time )[0-9]{2}:[0-9]{2}:[0-9]{2}/\1HH:MM:SS/; s/[[:blank:]]+$//'; }
 expand "$folder/shown" | mask_time >"$folder/shown-masked"
 {
     echo
