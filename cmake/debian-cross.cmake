@@ -14,4 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(KESTROW_QEMU ${KESTROW_QEMU_NAME} REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${KESTROW_QEMU};-L;${KESTROW_CROSS_ROOT}")
+# The cross C library's loader looks in /lib/<triplet> and /usr/lib/<triplet> before its own
+# folder, and the emulator finds a path missing under its root on the machine itself: there a
+# foreign architecture's installed package (libc6:arm64, libstdc++6:armhf) would be loaded in
+# place of the cross libraries. LD_LIBRARY_PATH, set for the emulated program alone, puts the
+# cross folder first, so that nothing installed changes what a test loads.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${KESTROW_QEMU};-L;${KESTROW_CROSS_ROOT};-E;LD_LIBRARY_PATH=${KESTROW_CROSS_ROOT}/lib")

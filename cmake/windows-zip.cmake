@@ -1,13 +1,16 @@
-# The Windows package, kestrow-<version>-win64.zip: one folder holding kestrow.exe, a short
-# guide for Windows (README.txt), the licence (LICENSE.txt) and the manual page as HTML for a
-# browser, rendered from man/kestrow.1 when the program is built.
+# The Windows package, kestrow-<version>-win64.zip: one folder holding kestrow.exe, the manual
+# for Windows as HTML for a browser (kestrow.html), a short guide (README.txt) and the licence
+# (LICENSE.txt). The manual is packaging/windows/kestrow-windows.1 with the parts it shares with
+# man/kestrow.1 taken from there (see cmake/windows-manual.cmake), made when the program is built.
 find_program(KESTROW_MANDOC mandoc REQUIRED)
 set(manual_html "${PROJECT_BINARY_DIR}/kestrow.html")
+set(windows_page "${PROJECT_BINARY_DIR}/kestrow-windows.1")
 add_custom_command(
-    OUTPUT "${manual_html}"
-    COMMAND "${CMAKE_COMMAND}" "-DMANDOC=${KESTROW_MANDOC}" "-DINPUT=${PROJECT_SOURCE_DIR}/man/kestrow.1"
-            "-DOUTPUT=${manual_html}" -P "${PROJECT_SOURCE_DIR}/cmake/man-to-html.cmake"
-    DEPENDS man/kestrow.1 cmake/man-to-html.cmake
+    OUTPUT "${manual_html}" "${windows_page}"
+    COMMAND "${CMAKE_COMMAND}" "-DMANDOC=${KESTROW_MANDOC}" "-DMANUAL_PAGE=${PROJECT_SOURCE_DIR}/man/kestrow.1"
+            "-DWINDOWS_PAGE=${PROJECT_SOURCE_DIR}/packaging/windows/kestrow-windows.1" "-DASSEMBLED=${windows_page}"
+            "-DOUTPUT=${manual_html}" -P "${PROJECT_SOURCE_DIR}/cmake/windows-manual.cmake"
+    DEPENDS man/kestrow.1 packaging/windows/kestrow-windows.1 cmake/windows-manual.cmake
     VERBATIM
 )
 add_custom_target(kestrow_manual_html ALL DEPENDS "${manual_html}")

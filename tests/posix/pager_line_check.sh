@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the README's line for reading the report in a pager, exactly as written there but with
-# `cat` for `less` (nobody is there to page), on the sample day and in a folder without logs,
-# and checks that it gives the program's text in UTF-8 with no escape sequence left. The
-# manual page must give the same line.
+# Runs the README's examples that send the report to a pager, a file and a mail, exactly as
+# written there but with `cat` for `less` (nobody is there to page) and the logs' folder for
+# cron's, on the sample day and in a folder without logs. Each passes the program's output
+# through the one filter the README gives, and each must give the program's text in UTF-8 as
+# the screen shows it, with no escape sequence left. The manual page must give the same filter
+# and the same examples.
 # Arguments: the program, the source folder, and where the program is built for another
 # processor the emulator that runs it, with its arguments.
 set -euo pipefail
@@ -15,14 +17,29 @@ fail() {
     exit 1
 }
 
-# The line in the README, and the same line in the manual page once its roff escapes are read.
-line=$(grep -E '^kestrow </dev/null \| iconv .*\| less$' "$sources/README.md") ||
-    fail "no line 'kestrow </dev/null | iconv ... | less' in the README"
-[[ $(wc -l <<<"$line") -eq 1 ]] || fail "more than one pager line in the README:"$'\n'"$line"
+# The filter in the README, the examples that use it, and the same in the manual page once its
+# roff escapes are read. Every example that pipes the program on uses the filter.
+filter=$(grep -E '^iconv -f CP437 ' "$sources/README.md") || fail "no filter 'iconv -f CP437 ...' in the README"
+[[ $(wc -l <<<"$filter") -eq 1 ]] || fail "more than one filter in the README:"$'\n'"$filter"
 manual=$(sed -e 's/\\-/-/g' -e 's/\\e/\\/g' "$sources/man/kestrow.1")
-grep -qxF "$line" <<<"$manual" ||
-    fail "the manual page does not give the README's pager line: $line"
-without_pager="${line% | less} | cat"
+grep -qxF "$filter" <<<"$manual" || fail "the manual page does not give the README's filter: $filter"
+piped='kestrow </dev/null | '
+for text in README manual; do
+    if [[ $text == README ]]; then lines=$(<"$sources/README.md"); else lines=$manual; fi
+    while IFS= read -r example; do
+        [[ $example == *"$piped$filter"* ]] || fail "the $text pipes the program through no filter but the one: $example"
+    done < <(grep -F "$piped" <<<"$lines")
+done
+example() {
+    local found
+    found=$(grep -E "$1" "$sources/README.md") || fail "no $2 in the README"
+    [[ $(wc -l <<<"$found") -eq 1 ]] || fail "more than one $2 in the README:"$'\n'"$found"
+    grep -qxF "$found" <<<"$manual" || fail "the manual page does not give the README's $2: $found"
+    printf '%s\n' "$found"
+}
+pager_line=$(example '^kestrow </dev/null \| iconv .*\| less$' "pager line")
+file_line=$(example '^kestrow </dev/null \| iconv .*>report\.txt$' "line for a file")
+cron_line=$(example '^55 23 \* \* \* cd /fido/log && kestrow </dev/null \| iconv ' "crontab line")
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
@@ -34,44 +51,60 @@ else
     ln -s "$program" "$folder/bin/kestrow"
 fi
 
-# Runs the line in the logs folder with this build's program as `kestrow`, standard input
-# closed to a terminal as well, since the line itself gives the program /dev/null.
-run_line() {
-    (cd "$folder/logs" && PATH="$folder/bin:$PATH" bash -c "$without_pager" </dev/null >"$folder/shown") ||
-        fail "the pager line failed: $without_pager"
-    iconv -f UTF-8 -t UTF-8 "$folder/shown" >/dev/null || fail "the pager line's output is no UTF-8 text"
-    if grep -q $'\033' "$folder/shown"; then
-        fail "the pager line's output still holds an escape sequence:"$'\n'"$(cat -A "$folder/shown")"
-    fi
+mask_time() { sed -E 's/(actual time )[0-9]{2}:[0-9]{2}:[0-9]{2}/\1HH:MM:SS/; s/[[:blank:]]+$//'; }
+mask_date_and_time() { mask_time | sed -E 's/(actual date: )[0-9]{2} [A-Z][a-z]{2}/\1DD Mon/'; }
+
+# Runs the three examples in the logs folder with this build's program as `kestrow`, standard
+# input closed to a terminal as well, since each gives the program /dev/null itself: the pager
+# line with `cat` for `less`, the line for a file, and the crontab line's command with the logs
+# folder for /fido/log. All three must give the same text but for the time, which is left in
+# "shown".
+run_examples() {
+    local command
+    local -a commands=("${pager_line% | less} | cat" "$file_line; cat report.txt; rm report.txt"
+        "$(sed -E "s/^([^ ]+ ){5}//; s|^cd /fido/log |cd $folder/logs |" <<<"$cron_line")")
+    for command in "${commands[@]}"; do
+        (cd "$folder/logs" && PATH="$folder/bin:$PATH" bash -c "$command" </dev/null >"$folder/shown-now") ||
+            fail "the example failed: $command"
+        iconv -f UTF-8 -t UTF-8 "$folder/shown-now" >/dev/null || fail "the output of '$command' is no UTF-8 text"
+        if grep -q $'\033' "$folder/shown-now"; then
+            fail "the output of '$command' still holds an escape sequence:"$'\n'"$(cat -A "$folder/shown-now")"
+        fi
+        if [[ $command == "${commands[0]}" ]]; then
+            mv "$folder/shown-now" "$folder/shown"
+        else
+            # The runs are seconds apart, maybe across midnight.
+            cmp -s <(mask_date_and_time <"$folder/shown") <(mask_date_and_time <"$folder/shown-now") ||
+                fail "'$command' gives"$'\n'"$(cat -A "$folder/shown-now")"$'\n'"and the pager line"$'\n'"$(cat -A "$folder/shown")"
+        fi
+    done
 }
 
 banner=$'Kestrow 0.60\xc3\x9f\nScanne und verarbeite LOGS '
 
 # A day without logs: everything the program writes stays, with nothing cleared.
-run_line
+run_examples
 expected="$banner"$'\nKonnte Squish.LOG nicht finden :-( \nKonnte kein XENIA1.LOG fuer mich finden !'
 expected+=$'\nKonnte kein XENIA2.LOG fuer mich finden !\nEntweder war heute nix los , oder es sind keine LOGS da!'
 [[ $(<"$folder/shown") == "$expected" ]] ||
-    fail "without logs the pager line shows"$'\n'"$(cat -A "$folder/shown")"$'\n'"instead of"$'\n'"$expected"
+    fail "without logs the examples show"$'\n'"$(cat -A "$folder/shown")"$'\n'"instead of"$'\n'"$expected"
 
-# The sample day: the banner lines, the line of dots emptied with the clear-screen sequence,
-# then the report as the README shows it (tabs expanded, the time masked). A run that
-# straddles midnight is tried again.
+# The sample day: as on the screen, an empty line and the report as the README shows it (tabs
+# expanded, the time masked), with nothing of what came before the clear-screen sequence. A
+# run that straddles midnight is tried again.
 for attempt in 1 2; do
     today=$("$sources/scripts/stamp-sample-day" "$folder/logs")
-    run_line
+    run_examples
     [[ $(LC_ALL=C date '+%d %b') == "$today" ]] && break
     [[ $attempt -eq 1 ]] || fail "the date changed during both runs"
 done
-mask_time() { sed -E 's/(actual time )[0-9]{2}:[0-9]{2}:[0-9]{2}/\1HH:MM:SS/; s/[[:blank:]]+$//'; }
 expand "$folder/shown" | mask_time >"$folder/shown-masked"
 {
-    printf '%s\n' "$banner"
     echo
     awk '/^## The screen/ { section = 1; next }
          section && /^```/ { if (inside) exit; inside = 1; next }
          inside' "$sources/README.md"
 } | sed -E "s/(actual date: )[0-9]{2} [A-Z][a-z]{2}/\\1$today/" | mask_time >"$folder/expected"
-[[ $(wc -l <"$folder/expected") -gt 12 ]] || fail "no example screen found in the README"
-diff -u --label expected "$folder/expected" --label 'pager line' "$folder/shown-masked" >&2 ||
-    fail "the pager line does not show the sample day's report in UTF-8 (above)"
+[[ $(wc -l <"$folder/expected") -gt 10 ]] || fail "no example screen found in the README"
+diff -u --label expected "$folder/expected" --label examples "$folder/shown-masked" >&2 ||
+    fail "the examples do not show the sample day's report in UTF-8 as the screen does (above)"
