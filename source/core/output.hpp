@@ -41,13 +41,6 @@ bool flushOutput(Output& out);
 // run starts a line of its own; a pipe or file gets the program's bytes alone.
 void endLineOnTerminal(Output& out);
 
-// The German sentence that tells what kept a log from being read whole; empty when nothing
-// did, or when the log is simply not there (the scan's own sentence says so).
-std::string logFaultSentence(std::string_view logName, const LogFault& fault);
-
-// Keeps that sentence for standard error.
-void noteLogFault(Output& out, std::string_view logName, const LogFault& fault);
-
 // Writes the sentences kept so far to standard error, once.
 void writeNotes(Output& out);
 

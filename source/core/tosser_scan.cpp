@@ -1,5 +1,6 @@
 #include "tosser_scan.hpp"
 
+#include "log_faults.hpp"
 #include "log_fields.hpp"
 #include "log_reading.hpp"
 #include "number_reading.hpp"
