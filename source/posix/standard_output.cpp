@@ -84,11 +84,19 @@ OutputTraits inspectStandardOutput()
 bool writeStandardOutput(std::string_view text, OutputFailure& failure)
 {
     static const bool convertToUtf8 = isTerminal() && localeUsesUtf8();
+    // A reader that left is met as EPIPE, with SIGPIPE held back until endLikeAFilter: what the
+    // program has to say about its logs reaches standard error before the signal ends it.
+    sigset_t brokenPipe, maskBefore;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    ::sigprocmask(SIG_BLOCK, &brokenPipe, &maskBefore);
     int error = 0;
     const bool written = convertToUtf8 ? writeAll(STDOUT_FILENO, cp437ToUtf8(text), error)
                                        : writeAll(STDOUT_FILENO, text, error);
     if (!written)
         failure = failureOf(error);
+    if (failure != OutputFailure::readerGone)
+        ::sigprocmask(SIG_SETMASK, &maskBefore, nullptr);
     return written;
 }
 

@@ -394,15 +394,24 @@ TEST(OutputFailure, AReaderThatLeavesEndsTheProgramQuietly)
 {
     ScratchFolder folder;
     folder.write("XENIA1.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
+    ScratchFolder withAFolderForALog;
+    withAFolderForALog.write("XENIA1.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
+    std::filesystem::create_directory(withAFolderForALog.path / "XENIA2.LOG");
+    const std::string folderSentence = "Kestrow konnte XENIA2.LOG nicht oeffnen: es ist ein Ordner.\n";
     struct Case {
         const char* name;
         bool ignoreBrokenPipe;
         bool blockBrokenPipe;
+        const ScratchFolder& logs;
+        std::string err; // what was found wrong with a log is still said
     };
     const std::vector<Case> cases = {
-        {"SIGPIPE as usual", false, false},
-        {"SIGPIPE ignored by the caller", true, false},
-        {"SIGPIPE blocked by the caller", false, true},
+        {"SIGPIPE as usual", false, false, folder, ""},
+        {"SIGPIPE ignored by the caller", true, false, folder, ""},
+        {"SIGPIPE blocked by the caller", false, true, folder, ""},
+        {"a folder for a log, SIGPIPE as usual", false, false, withAFolderForALog, folderSentence},
+        {"a folder for a log, SIGPIPE ignored by the caller", true, false, withAFolderForALog, folderSentence},
+        {"a folder for a log, SIGPIPE blocked by the caller", false, true, withAFolderForALog, folderSentence},
     };
     for (const Case& c : cases) {
         int pipeEnds[2];
@@ -413,10 +422,10 @@ TEST(OutputFailure, AReaderThatLeavesEndsTheProgramQuietly)
                    .output = pipeEnds[1],
                    .ignoreBrokenPipe = c.ignoreBrokenPipe,
                    .blockBrokenPipe = c.blockBrokenPipe};
-        ProgramRun ending = launch(folder.path, how);
+        ProgramRun ending = launch(c.logs.path, how);
         ::close(pipeEnds[1]);
         EXPECT_EQ(ending.signal, SIGPIPE) << c.name;
-        EXPECT_EQ(ending.err, "") << c.name;
+        EXPECT_EQ(ending.err, c.err) << c.name;
         EXPECT_EQ(key.offset(), 0) << c.name;
     }
 }
