@@ -199,9 +199,9 @@ bool canMarkWith(MarkingWay way)
 std::span<const MarkingWay> compiledMarkingWays()
 {
 #ifdef KESTROW_X86_VECTORS
-    static constexpr MarkingWay ways[] = {MarkingWay::plain, MarkingWay::sse2, MarkingWay::avx2, MarkingWay::swar};
+    static constexpr MarkingWay ways[] = {MarkingWay::plain, MarkingWay::swar, MarkingWay::sse2, MarkingWay::avx2};
 #elif defined(KESTROW_NEON)
-    static constexpr MarkingWay ways[] = {MarkingWay::plain, MarkingWay::neon, MarkingWay::swar};
+    static constexpr MarkingWay ways[] = {MarkingWay::plain, MarkingWay::swar, MarkingWay::neon};
 #else
     static constexpr MarkingWay ways[] = {MarkingWay::plain, MarkingWay::swar};
 #endif
@@ -210,9 +210,10 @@ std::span<const MarkingWay> compiledMarkingWays()
 
 MarkingWay fastestMarking()
 {
-    for (MarkingWay way : {MarkingWay::avx2, MarkingWay::sse2, MarkingWay::neon, MarkingWay::swar})
-        if (canMarkWith(way))
-            return way;
+    const std::span<const MarkingWay> ways = compiledMarkingWays();
+    for (auto way = ways.rbegin(); way != ways.rend(); ++way)
+        if (canMarkWith(*way))
+            return *way;
     return MarkingWay::plain;
 }
 

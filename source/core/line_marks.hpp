@@ -45,7 +45,8 @@ enum class MarkingWay { plain, sse2, avx2, neon, swar };
 BlockSummary markBlock(MarkingWay way, const char* data, std::size_t size, std::array<char, 2> dayDigits,
                        LineMarks marks);
 
-// The ways compiled into this build, plain first; a processor may lack some of them.
+// The ways compiled into this build, from the plain loop to the widest; a processor may lack
+// some of them, and the fastest it has is the widest it runs.
 std::span<const MarkingWay> compiledMarkingWays();
 bool canMarkWith(MarkingWay way);
 MarkingWay fastestMarking();

@@ -17,7 +17,7 @@
 
 namespace kestrow {
 
-// How a block is walked, chosen in one place when it is marked (chooseWalk, log_reading.cpp).
+// How a block is walked, chosen in one place when it is marked (markAndChooseWalk, log_reading.cpp).
 enum class BlockWalk {
     // From one marked line start to the next: few of the lines are the day's.
     markedStarts,

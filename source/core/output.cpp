@@ -97,13 +97,11 @@ bool flushOutput(Output& out)
     return out.failure == OutputFailure::none;
 }
 
-void endLineOnTerminal(Output& out)
+bool endLineOnTerminal(Output& out)
 {
-    flushOutput(out);
-    if (out.isTerminal && !out.atLineStart) {
+    if (flushOutput(out) && out.isTerminal && !out.atLineStart)
         writeText(out, "\n");
-        flushOutput(out);
-    }
+    return flushOutput(out);
 }
 
 void writeNotes(Output& out)

@@ -38,8 +38,9 @@ void writeProgressDots(Output& out, std::uint32_t count);
 bool flushOutput(Output& out);
 
 // Where the last byte shown is not a line end, a terminal gets one, so that what follows the
-// run starts a line of its own; a pipe or file gets the program's bytes alone.
-void endLineOnTerminal(Output& out);
+// run starts a line of its own; a pipe or file gets the program's bytes alone. Flushes, and
+// returns false once any write has failed.
+bool endLineOnTerminal(Output& out);
 
 // Writes the sentences kept so far to standard error, once.
 void writeNotes(Output& out);

@@ -45,8 +45,7 @@ int runSteps()
 
     if (nothingHappened(totals)) {
         writeText(out, "Entweder war heute nix los , oder es sind keine LOGS da!");
-        endLineOnTerminal(out);
-        if (!flushOutput(out))
+        if (!endLineOnTerminal(out))
             return endAfterOutputFailure(out);
         writeNotes(out);
         return 1;
@@ -59,8 +58,7 @@ int runSteps()
     // sentences start on a line of their own, and the echoed key follows on the next.
     writeNotes(out);
     int keyCode = waitForKey(out);
-    endLineOnTerminal(out);
-    if (!flushOutput(out))
+    if (!endLineOnTerminal(out))
         return endAfterOutputFailure(out);
     return keyCode;
 }

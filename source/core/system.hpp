@@ -70,6 +70,14 @@ bool openLog(std::string_view name, LogHandle& log);
 std::size_t readLog(LogHandle& log, char* into, std::size_t space);
 void closeLog(LogHandle& log);
 
+// What readLog does on a read error or an early end: records it, and reads no more.
+inline std::size_t endLogEarly(LogHandle& log, LogFaultKind kind, int systemError)
+{
+    log.fault = {kind, systemError, log.bytesRead, log.bytesRead + log.bytesLeft};
+    log.bytesLeft = 0;
+    return 0;
+}
+
 // The system's own words for one of its error codes, as plain text on one line.
 std::string systemErrorText(int code);
 

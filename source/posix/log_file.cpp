@@ -124,17 +124,6 @@ bool openLogAt(int directoryFd, std::string_view name, LogHandle& log)
 
 bool openLog(std::string_view name, LogHandle& log) { return openLogAt(AT_FDCWD, name, log); }
 
-namespace {
-
-std::size_t endEarly(LogHandle& log, LogFaultKind kind, int error)
-{
-    log.fault = {kind, error, log.bytesRead, log.bytesRead + log.bytesLeft};
-    log.bytesLeft = 0;
-    return 0;
-}
-
-} // namespace
-
 std::size_t readLog(LogHandle& log, char* into, std::size_t space)
 {
     if (space > log.bytesLeft)
@@ -149,9 +138,9 @@ std::size_t readLog(LogHandle& log, char* into, std::size_t space)
             return static_cast<std::size_t>(got);
         }
         if (got == 0)
-            return endEarly(log, LogFaultKind::shrank, 0);
+            return endLogEarly(log, LogFaultKind::shrank, 0);
         if (errno != EINTR)
-            return endEarly(log, LogFaultKind::readFailed, errno);
+            return endLogEarly(log, LogFaultKind::readFailed, errno);
     }
 }
 

@@ -60,13 +60,6 @@ LogFaultKind kindOfFile(HANDLE file)
     return LogFaultKind::none;
 }
 
-std::size_t endEarly(LogHandle& log, LogFaultKind kind, DWORD error)
-{
-    log.fault = {kind, static_cast<int>(error), log.bytesRead, log.bytesRead + log.bytesLeft};
-    log.bytesLeft = 0;
-    return 0;
-}
-
 } // namespace
 
 // Windows finds a name whatever its letter case, so the name is opened as it is.
@@ -104,9 +97,9 @@ std::size_t readLog(LogHandle& log, char* into, std::size_t space)
         return 0;
     DWORD got = 0;
     if (::ReadFile(handleOf(log), into, static_cast<DWORD>(wanted), &got, nullptr) == 0)
-        return endEarly(log, LogFaultKind::readFailed, ::GetLastError());
+        return endLogEarly(log, LogFaultKind::readFailed, static_cast<int>(::GetLastError()));
     if (got == 0)
-        return endEarly(log, LogFaultKind::shrank, 0);
+        return endLogEarly(log, LogFaultKind::shrank, 0);
     log.bytesLeft -= got;
     log.bytesRead += got;
     return got;
