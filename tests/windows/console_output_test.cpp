@@ -154,6 +154,8 @@ TEST(WindowsConsoleWithoutEscapes, TheReportClearsTheScreenAndStandsTopLeft)
         ASSERT_TRUE(writeAsTheHandleTakesIt(screen.handle, piece, error)) << "error " << error;
     }
 
+    // The report puts the cursor home right after the clear and starts with a line end, so
+    // the row of that home shows, and its column cannot.
     std::vector<std::wstring> expected = {
         L"",
         L"KSTRW - Kestrow - v0.60\u00DF",
