@@ -1,6 +1,7 @@
-#include "system.hpp"
+#include "console_output.hpp"
 
 #include "code_page_437.hpp"
+#include "system.hpp"
 
 #include <algorithm>
 #include <string>
@@ -121,7 +122,8 @@ OutputFailure failureOf(int error)
     }
 }
 
-// Bytes to a file or pipe; text to a console, in the way that console takes escapes.
+} // namespace
+
 bool writeAsTheHandleTakesIt(HANDLE output, std::string_view text, int& error)
 {
     DWORD mode = 0;
@@ -131,8 +133,6 @@ bool writeAsTheHandleTakesIt(HANDLE output, std::string_view text, int& error)
         return writeConsoleText(output, text, error);
     return writeConsoleWithoutEscapes(output, text, error);
 }
-
-} // namespace
 
 OutputTraits inspectStandardOutput()
 {

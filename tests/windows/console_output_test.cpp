@@ -1,0 +1,211 @@
+// The run's text on a console that does not process escape sequences (Windows 7 and 8.1, and
+// Windows 10 and 11 where the program cannot switch their processing on): the program clears
+// the screen and puts the cursor home through the console's own calls. Wine's console takes
+// escapes, so the program's runs under Wine never go this way; here the text goes into a
+// screen buffer whose mode says it takes none, and the buffer is read back.
+#include "console_output.hpp"
+
+#include "code_page_437.hpp"
+#include "date_key.hpp"
+#include "day_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace kestrow {
+namespace {
+
+// The test's own console, without a window (none can open under Wine without a display): a
+// command prompt started without one makes it, and the test joins it. It holds no other
+// console meanwhile.
+struct OwnConsole {
+    OwnConsole();
+    ~OwnConsole();
+    OwnConsole(const OwnConsole&) = delete;
+    OwnConsole& operator=(const OwnConsole&) = delete;
+
+    PROCESS_INFORMATION keeper{};
+    bool joined = false;
+};
+
+OwnConsole::OwnConsole()
+{
+    std::wstring systemFolder(MAX_PATH, L'\0');
+    systemFolder.resize(::GetSystemDirectoryW(systemFolder.data(), MAX_PATH));
+    std::wstring program = (std::filesystem::path(systemFolder) / "cmd.exe").wstring();
+    std::wstring commandLine = L"cmd.exe";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    // Without input it waits at its prompt until the test ends it.
+    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                         nullptr, &startup, &keeper) == 0)
+        return;
+    ::FreeConsole();
+    // The prompt's console comes up as it starts.
+    for (int attempt = 0; attempt < 1000 && !joined; ++attempt) {
+        joined = ::AttachConsole(keeper.dwProcessId) != 0;
+        if (!joined)
+            ::Sleep(10);
+    }
+}
+
+OwnConsole::~OwnConsole()
+{
+    if (joined)
+        ::FreeConsole();
+    if (keeper.hProcess != nullptr) {
+        ::TerminateProcess(keeper.hProcess, 0);
+        ::WaitForSingleObject(keeper.hProcess, 10'000);
+        ::CloseHandle(keeper.hProcess);
+        ::CloseHandle(keeper.hThread);
+    }
+}
+
+struct ScreenBuffer {
+    ScreenBuffer()
+        : handle(::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                             nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr))
+    {
+    }
+    ~ScreenBuffer()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    }
+    ScreenBuffer(const ScreenBuffer&) = delete;
+    ScreenBuffer& operator=(const ScreenBuffer&) = delete;
+
+    HANDLE handle;
+};
+
+// Every row of the buffer as shown, trailing blanks dropped.
+std::vector<std::wstring> shownRows(HANDLE buffer, COORD size)
+{
+    std::vector<std::wstring> rows;
+    for (SHORT y = 0; y < size.Y; ++y) {
+        std::wstring row(static_cast<std::size_t>(size.X), L'\0');
+        DWORD got = 0;
+        ::ReadConsoleOutputCharacterW(buffer, row.data(), static_cast<DWORD>(size.X), COORD{0, y}, &got);
+        row.resize(got);
+        row.erase(row.find_last_not_of(L' ') + 1);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+LocalTime sevenPastNine() { return {5, 1, 9, 7, 3}; }
+
+TEST(WindowsConsoleWithoutEscapes, TheReportClearsTheScreenAndStandsTopLeft)
+{
+    OwnConsole console;
+    if (!console.joined)
+        GTEST_SKIP() << "no console without a window can be made here";
+    ScreenBuffer screen;
+    ASSERT_NE(screen.handle, INVALID_HANDLE_VALUE) << ::GetLastError();
+    DWORD mode = 0;
+    ASSERT_NE(::GetConsoleMode(screen.handle, &mode), 0);
+    // The console as Windows 7 has it, and Windows 10 before a program asks for escapes.
+    mode = (mode | ENABLE_PROCESSED_OUTPUT) & ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    ASSERT_NE(::SetConsoleMode(screen.handle, mode), 0);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_NE(::GetConsoleScreenBufferInfo(screen.handle, &info), 0);
+    const COORD size = info.dwSize;
+    ASSERT_GE(size.X, 80);
+    ASSERT_GE(size.Y, 25);
+
+    // What an earlier program left, in colours of its own, to the last cell; the cursor where it ended.
+    const auto cells = static_cast<DWORD>(size.X) * static_cast<DWORD>(size.Y);
+    constexpr WORD oldColours = BACKGROUND_RED | FOREGROUND_BLUE;
+    constexpr WORD textColours = FOREGROUND_GREEN | FOREGROUND_INTENSITY;
+    DWORD done = 0;
+    ASSERT_NE(::FillConsoleOutputCharacterW(screen.handle, L'#', cells, COORD{0, 0}, &done), 0);
+    ASSERT_NE(::FillConsoleOutputAttribute(screen.handle, oldColours, cells, COORD{0, 0}, &done), 0);
+    ASSERT_NE(::SetConsoleTextAttribute(screen.handle, textColours), 0);
+    ASSERT_NE(::SetConsoleCursorPosition(screen.handle, COORD{7, 11}), 0);
+
+    // The run's text in the pieces the run writes: the banner, a scan's note, the report as a
+    // console gets it, the echoed key ß, then every character of code page 437's upper half.
+    DayTotals totals;
+    totals.tosser.inMessages = 12;
+    totals.tosser.outMessages = 3;
+    totals.line1.inCalls = 4;
+    totals.line2.inCalls = 1;
+    totals.units = 12;
+    std::string report;
+    Output out = captureOutput(report);
+    out.isTerminal = true;
+    writeDayReport(out, formatDateKey(5, 1), totals, sevenPastNine);
+    flushOutput(out);
+    ASSERT_TRUE(report.starts_with("\033[2J\033[H")) << report;
+    std::string upperHalf;
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        upperHalf += static_cast<char>(byte);
+    const std::string lowerRow = upperHalf.substr(0, 64) + "\n";
+    const std::string upperRow = upperHalf.substr(64) + "\n";
+    for (const std::string& piece : {std::string("Kestrow 0.60\xE1\nScanne und verarbeite LOGS \n"),
+                                     std::string("Konnte Squish.LOG nicht finden :-( \n....."), report,
+                                     std::string("\xE1\n"), lowerRow, upperRow}) {
+        int error = 0;
+        ASSERT_TRUE(writeAsTheHandleTakesIt(screen.handle, piece, error)) << "error " << error;
+    }
+
+    // The report puts the cursor home right after the clear and starts with a line end, so
+    // the row of that home shows, and its column cannot.
+    std::vector<std::wstring> expected = {
+        L"",
+        L"KSTRW - Kestrow - v0.60\u00DF",
+        L"",
+        L"*** actual date: 05 Jan   *** actual time 09:07:03 ***",
+        L"",
+        L"** Squish.Log ************",
+        L"* In   Msg: 12",
+        L"* Out  Msg: 3",
+        L"",
+        L"** Xenia Line1**  ** Xenia Line2**",
+        L"* In Calls: 4     * In Calls: 1",
+        L"* In Reqs : 0     * In Reqs : 0",
+        L"* OutCalls: 0     * OutCalls: 0",
+        L"* In BBS  : 0     * In BBS  : 0",
+        L"* In FAX  : 0     * In FAX  : 0",
+        L"* Errors  : 0     * Errors  : 0",
+        L"                  * Units   : 12",
+        L"\u00DF",
+        cp437ToUtf16(upperHalf.substr(0, 64)),
+        cp437ToUtf16(upperHalf.substr(64)),
+    };
+    // Code page 437's own, whatever the conversion: Ä, ░, ─, α, ■ and the no-break space.
+    EXPECT_EQ(expected[18].substr(0x0E, 1), L"\u00C4");
+    EXPECT_EQ(expected[18].substr(0x30, 1), L"\u2591");
+    EXPECT_EQ(expected[19].substr(0x04, 1), L"\u2500");
+    EXPECT_EQ(expected[19].substr(0x20, 1), L"\u03B1");
+    EXPECT_EQ(expected[19].substr(0x3E), L"\u25A0\u00A0");
+    const std::size_t written = expected.size();
+    expected.resize(static_cast<std::size_t>(size.Y));
+
+    std::vector<std::wstring> shown = shownRows(screen.handle, size);
+    for (std::size_t row = 0; row < shown.size(); ++row)
+        EXPECT_EQ(shown[row], expected[row]) << "row " << row;
+
+    // The old colours are gone with the old text.
+    std::vector<WORD> colours(cells);
+    ASSERT_NE(::ReadConsoleOutputAttribute(screen.handle, colours.data(), cells, COORD{0, 0}, &done), 0);
+    ASSERT_EQ(done, cells);
+    for (DWORD cell = 0; cell < cells; ++cell) {
+        if (colours[cell] != textColours) {
+            ADD_FAILURE() << "colours " << colours[cell] << " at row " << cell / static_cast<DWORD>(size.X)
+                          << ", column " << cell % static_cast<DWORD>(size.X);
+            break;
+        }
+    }
+    ASSERT_NE(::GetConsoleScreenBufferInfo(screen.handle, &info), 0);
+    EXPECT_EQ(info.dwCursorPosition.X, 0);
+    EXPECT_EQ(info.dwCursorPosition.Y, static_cast<SHORT>(written));
+}
+
+} // namespace
+} // namespace kestrow
