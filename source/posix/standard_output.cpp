@@ -1,4 +1,5 @@
 #include "code_page.hpp"
+#include "code_page_437_characters.hpp"
 #include "system.hpp"
 
 #include <cerrno>

@@ -22,6 +22,20 @@ std::string logLine(std::string_view date, std::string_view tag, std::string_vie
     return line;
 }
 
+std::string utf8Of(char32_t character)
+{
+    const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+    if (character < 0x80)
+        return std::string(1, byte(character));
+    if (character < 0x800)
+        return {byte(0xC0 | (character >> 6)), byte(0x80 | (character & 0x3F))};
+    if (character < 0x10000)
+        return {byte(0xE0 | (character >> 12)), byte(0x80 | ((character >> 6) & 0x3F)),
+                byte(0x80 | (character & 0x3F))};
+    return {byte(0xF0 | (character >> 18)), byte(0x80 | ((character >> 12) & 0x3F)),
+            byte(0x80 | ((character >> 6) & 0x3F)), byte(0x80 | (character & 0x3F))};
+}
+
 DateKey todayKey() { return buildDateKey(); }
 
 DateKey otherDayKey()

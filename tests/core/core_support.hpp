@@ -24,6 +24,9 @@ inline const std::string shownAllMissing = "Konnte Squish.LOG nicht finden :-( \
                                            "Konnte kein XENIA2.LOG fuer mich finden !\n";
 inline const std::string shownNothingHappened = "Entweder war heute nix los , oder es sind keine LOGS da!";
 
+// A Unicode code point (not a surrogate) in UTF-8, written out by the rules of the encoding.
+std::string utf8Of(char32_t character);
+
 struct ScratchFolder;
 
 // Today's traffic on line 2 only: one incoming call and 12 charge units, beside lines of

@@ -1,14 +1,9 @@
-#include "code_page.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
-#include <cstdint>
 #include <filesystem>
-
-#include <iconv.h>
 
 namespace kestrow {
 namespace {
@@ -29,32 +24,6 @@ void writeBusyDay(const ScratchFolder& folder)
     folder.write("XENIA2.LOG", "");
 }
 
-// Under the emulator the C library of the cross compiler has no character set modules (glibc's
-// gconv) to load, so nothing is converted to or from code page 437 there, by the program or by
-// the tests; a board's C library has them. The cases that need it are left out there, and
-// the test says so.
-const char* const noCodePageHere =
-    "the cross C library under the emulator has no character set modules: no text is converted "
-    "to or from code page 437 here";
-
-bool codePageConverterMissingUnderEmulator()
-{
-    if (!testing::runsUnderEmulator())
-        return false;
-    iconv_t converter = ::iconv_open("UTF-8", "CP437");
-    if (converter == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1)))
-        return true;
-    ::iconv_close(converter);
-    return false;
-}
-
-// A case in a UTF-8 locale that types more than ASCII needs the conversion.
-bool needsConversion(const std::string& locale, const std::string& typed)
-{
-    return locale != "C" &&
-           std::any_of(typed.begin(), typed.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 // The terminal turns each line feed the program writes into CR LF.
 const std::string reportEnd = "            \t  * Units   : 0\r\n";
 
@@ -71,10 +40,7 @@ TEST(Terminal, ReportStartsAtTheTopOfAClearedScreenInTheTerminalsEncoding)
         std::string sharpS; // how the program's byte 0xE1 reaches the terminal
     };
     const std::vector<Case> cases = {{"C.UTF-8", "\xC3\x9F"}, {"C", "\xE1"}};
-    const bool noConverter = codePageConverterMissingUnderEmulator();
     for (const Case& c : cases) {
-        if (noConverter && c.locale != "C")
-            continue;
         TerminalScript script;
         script.locale = c.locale;
         script.typedAtKeyWait = "A";
@@ -87,8 +53,42 @@ TEST(Terminal, ReportStartsAtTheTopOfAClearedScreenInTheTerminalsEncoding)
         EXPECT_TRUE(run.screen.ends_with(reportEnd + echoedAndEnded("A"))) << c.locale << run.screen;
         EXPECT_EQ(run.exitStatus, 65) << c.locale;
     }
-    if (noConverter)
-        GTEST_SKIP() << "the case in C.UTF-8 left out: " << noCodePageHere;
+}
+
+// Where the C library cannot load the user's locale (a static program on a board whose locale
+// files are another glibc release's, or none generated), the locale's name still tells a UTF-8
+// terminal: the first of LC_ALL, LC_CTYPE and LANG that is set and not empty decides. No locale
+// of these names exists, so the C library here cannot load them either.
+TEST(Terminal, ALocaleTheCLibraryCannotLoadIsTakenByItsName)
+{
+    ScratchFolder folder;
+    writeBusyDay(folder);
+    struct Case {
+        std::vector<std::string> variables;
+        bool utf8;
+    };
+    const std::vector<Case> cases = {
+        {{"LANG=xx_XX.UTF-8"}, true},
+        {{"LANG=xx_XX.utf8"}, true},
+        {{"LANG=C", "LC_CTYPE=xx_XX.Utf-8"}, true},
+        {{"LC_ALL=", "LC_CTYPE=", "LANG=xx_XX.UTF-8@euro"}, true},
+        {{"LC_ALL=xx_XX.ISO-8859-1", "LANG=xx_XX.UTF-8"}, false},
+        {{"LANG=xx_XX"}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string sharpS = c.utf8 ? "\xC3\x9F" : "\xE1"; // the banner's byte 0xE1
+        const std::string umlaut = c.utf8 ? "\xC3\xA4" : "\x84"; // a key that gives 132
+        TerminalScript script;
+        script.localeVariables = c.variables;
+        script.typedAtKeyWait = umlaut;
+        TerminalRun run = runOnTerminal(folder.path, script);
+        const std::string name = ::testing::PrintToString(c.variables);
+        ASSERT_FALSE(run.timedOut) << name << run.screen;
+        EXPECT_TRUE(run.screen.starts_with("Kestrow 0.60" + sharpS + "\r\n")) << name << run.screen;
+        EXPECT_NE(run.screen.find("KSTRW - Kestrow - v0.60" + sharpS + "\r\n"), std::string::npos) << name;
+        EXPECT_EQ(run.exitStatus, 132) << name;
+        EXPECT_TRUE(run.screen.ends_with(reportEnd + echoedAndEnded(umlaut))) << name << run.screen;
+    }
 }
 
 TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
@@ -129,13 +129,7 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         {"C", "\x84", 132, "\x84"},
         {"C", "\x1b[B", 0, ""},
     };
-    const bool noConverter = codePageConverterMissingUnderEmulator();
-    std::size_t leftOut = 0;
     for (const Case& c : cases) {
-        if (noConverter && needsConversion(c.locale, c.typed)) {
-            ++leftOut;
-            continue;
-        }
         TerminalScript script;
         script.locale = c.locale;
         script.typedAtKeyWait = c.typed;
@@ -146,8 +140,6 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         EXPECT_EQ(run.unreadInput, "") << c.typed;
         EXPECT_TRUE(run.settingsKept) << c.typed;
     }
-    if (leftOut > 0)
-        GTEST_SKIP() << leftOut << " cases typed in UTF-8 left out: " << noCodePageHere;
 }
 
 TEST(Terminal, KeyTypedWhileTheLogsWereReadIsTheOneTaken)
@@ -332,21 +324,6 @@ TEST(Terminal, WhatWentWrongWithALogStandsUnderTheReportOnceTheRunIsOver)
     ASSERT_FALSE(quiet.timedOut) << quiet.screen;
     EXPECT_EQ(quiet.exitStatus, 1);
     EXPECT_TRUE(quiet.screen.ends_with("oder es sind keine LOGS da!\r\n" + sentence)) << quiet.screen;
-}
-
-TEST(CodePage437, EveryCharacterGoesToUtf8AndBack)
-{
-    if (codePageConverterMissingUnderEmulator())
-        GTEST_SKIP() << noCodePageHere;
-    for (int code = 1; code < 256; ++code) {
-        char byte = static_cast<char>(code);
-        std::string utf8 = cp437ToUtf8(std::string_view(&byte, 1));
-        EXPECT_EQ(utf8ToCp437(utf8), code) << code;
-    }
-    EXPECT_EQ(cp437ToUtf8("Kestrow 0.60\xE1\n\033[2J"), "Kestrow 0.60\xC3\x9F\n\033[2J");
-    EXPECT_EQ(cp437ToUtf8("v0.60\xE1 \x84\x94\x81"), "v0.60\xC3\x9F \xC3\xA4\xC3\xB6\xC3\xBC");
-    EXPECT_EQ(utf8ToCp437("ab"), 0);
-    EXPECT_EQ(utf8ToCp437("\xC3"), 0);
 }
 
 } // namespace

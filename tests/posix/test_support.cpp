@@ -287,7 +287,7 @@ void writeTyped(int master, const std::string& typed)
 
 // The program's environment: the tests' own (sanitizer options pass through), with the
 // locale and the terminal type set for this run.
-std::vector<std::string> terminalEnvironment(const std::string& locale)
+std::vector<std::string> terminalEnvironment(const TerminalScript& script)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -295,8 +295,11 @@ std::vector<std::string> terminalEnvironment(const std::string& locale)
         if (!variable.starts_with("LANG=") && !variable.starts_with("LC_") && !variable.starts_with("TERM="))
             environment.emplace_back(variable);
     }
-    environment.push_back("LANG=" + locale);
-    environment.push_back("LC_ALL=" + locale);
+    if (script.localeVariables.empty()) {
+        environment.push_back("LANG=" + script.locale);
+        environment.push_back("LC_ALL=" + script.locale);
+    }
+    environment.insert(environment.end(), script.localeVariables.begin(), script.localeVariables.end());
     environment.emplace_back("TERM=xterm");
     return environment;
 }
@@ -322,7 +325,7 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
     ::tcsetattr(slave, TCSANOW, &before);
     ::tcgetattr(slave, &before);
 
-    std::vector<std::string> environment = terminalEnvironment(script.locale);
+    std::vector<std::string> environment = terminalEnvironment(script);
     std::vector<char*> environmentPointers;
     for (std::string& variable : environment)
         environmentPointers.push_back(variable.data());

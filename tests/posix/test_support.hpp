@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -60,7 +61,9 @@ ProgramRun runProgram(const std::filesystem::path& folder, const std::string* in
 // How a run on a terminal is driven. "Waits for its key" is seen by the terminal leaving
 // line mode, so keys typed then are read in the program's key mode.
 struct TerminalScript {
-    std::string locale = "C.UTF-8";
+    std::string locale = "C.UTF-8"; // as LANG and LC_ALL
+    // When not empty, these locale variables alone ("LANG=xx_XX.UTF-8"), in place of `locale`.
+    std::vector<std::string> localeVariables{};
     std::string typedAhead;     // typed before the program starts
     std::string typedAtKeyWait; // typed once the program waits for its key
     int signalAtKeyWait = 0;    // sent once the program waits for its key
