@@ -1,5 +1,6 @@
-# Read by CPack for the Debian package of a cross build. dpkg-shlibdeps looks for the program's
-# libraries where they lie on the board itself, not in the folder of Debian's cross libraries;
+# Read by CPack for the Debian package of a cross build. For a dynamic program, dpkg-shlibdeps
+# looks for the program's libraries where they lie on the board itself, not in the folder of
+# Debian's cross libraries;
 # and the shlibs and symbols files of the cross library packages name those packages
 # ("libgcc-s1-arm64-cross") or the library package with its architecture ("libc6:arm64"),
 # some without a version. So the Depends are worked out here: dpkg-shlibdeps on the program
@@ -7,6 +8,13 @@
 # one that the cross packages leave without a version held to at least the version the
 # program was linked with.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
+    return()
+endif()
+
+# A statically linked program needs no library of the board, so no package either.
+if(CPACK_KESTROW_STATIC)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    message(STATUS "Depends of the ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE} package: none, its program is linked statically")
     return()
 endif()
 

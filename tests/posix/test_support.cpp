@@ -95,16 +95,13 @@ std::vector<std::string> programArguments([[maybe_unused]] const std::string& pr
 #endif
 }
 
-// The variables that load the fault library into the program. The tests' own sanitizer
-// options pass on; the sanitizer's runtime, loaded after the library, must not object.
+// The variable that tells the program built with faults (tests/posix/fault_wrappers.cpp)
+// which one to bring about.
 std::vector<std::string> faultVariables(const std::string& fault)
 {
     if (fault.empty())
         return {};
-    std::string sanitizerOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
-    if (const char* given = std::getenv("ASAN_OPTIONS"))
-        sanitizerOptions += std::string(":") + given;
-    return {std::string("LD_PRELOAD=") + KESTROW_FAULT_PRELOAD, "KESTROW_TEST_FAULT=" + fault, sanitizerOptions};
+    return {"KESTROW_TEST_FAULT=" + fault};
 }
 
 // The tests' environment with those variables in place of any of the same name.
@@ -141,19 +138,13 @@ ProgramRun launch(const std::filesystem::path& folder, const Launch& how)
     // Executed through a descriptor, so that an unprivileged child needs no search
     // right on the folders above the build tree; an emulator opens it by the descriptor's
     // name, so there it stays open across the exec.
-    int program = ::open(KESTROW_PROGRAM, emulated ? O_RDONLY : O_RDONLY | O_CLOEXEC);
+    // A fault is brought about by the build of the program that has them linked in.
+    const char* programPath = how.fault.empty() ? KESTROW_PROGRAM : KESTROW_PROGRAM_WITH_FAULTS;
+    int program = ::open(programPath, emulated ? O_RDONLY : O_RDONLY | O_CLOEXEC);
     if (program < 0)
         throw std::runtime_error("cannot open the program");
     std::vector<std::string> argumentTexts = programArguments("/proc/self/fd/" + std::to_string(program));
-    // Under the emulator the program's own variables are given to it, so that the emulator
-    // itself loads no library built for the program's processor.
-    const std::vector<std::string> variables = faultVariables(how.fault);
-    std::vector<std::string> environmentTexts = environmentWith(emulated ? std::vector<std::string>{} : variables);
-    if (emulated) {
-        auto programStart = std::find(argumentTexts.begin(), argumentTexts.end(), "-0");
-        for (const std::string& variable : variables)
-            programStart = std::next(argumentTexts.insert(programStart, {"-E", variable}), 2);
-    }
+    std::vector<std::string> environmentTexts = environmentWith(faultVariables(how.fault));
     std::vector<char*> arguments = argumentPointers(argumentTexts);
     std::vector<char*> environment = argumentPointers(environmentTexts);
     int collected[2] = {-1, -1};

@@ -34,8 +34,8 @@ struct Launch {
     bool blockBrokenPipe = false;
     bool withoutRootRights = false; // so that file permissions hold even when the tests run as root
     bool collectOutput = false;     // standard output into ProgramRun::out, in place of `output`
-    // What the fault library loaded into the program brings about (tests/posix/fault_preload.cpp);
-    // empty: the program runs as it is.
+    // The fault that the build of the program with faults brings about
+    // (tests/posix/fault_wrappers.cpp); empty: the program itself runs, as it is.
     std::string fault{};
 };
 

@@ -1,5 +1,7 @@
-// Faults brought about on purpose inside the program, for the tests: loaded into it with
-// LD_PRELOAD, it does what KESTROW_TEST_FAULT says:
+// Faults brought about on purpose inside the program, for the tests: linked into a test build
+// of the program (kestrow_with_faults) with -Wl,--wrap=read, so that the program's read calls
+// come here first, it does what KESTROW_TEST_FAULT says. A preload library would do the same
+// for a dynamic program only; a link reaches the static one (armhf) as well.
 //   "read-error NAME AFTER": once AFTER bytes of the file NAME have been read, its reads fail
 //                            with EIO, as on a failing disk;
 //   "shrink NAME TO":        after the first read of the file NAME, the file is cut to TO bytes,
@@ -15,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -90,27 +91,22 @@ std::string fileNameOf(int fd)
     return std::string(path.substr(path.rfind('/') + 1));
 }
 
-using ReadFunction = ssize_t (*)(int, void*, std::size_t);
-
-ReadFunction systemRead()
-{
-    static const auto next = reinterpret_cast<ReadFunction>(::dlsym(RTLD_NEXT, "read"));
-    return next;
-}
-
 constexpr int trackedDescriptors = 1024;
 std::array<std::uint64_t, trackedDescriptors> bytesRead{};
 std::array<bool, trackedDescriptors> shrunk{};
 
 } // namespace
 
-extern "C" ssize_t read(int fd, void* into, std::size_t space)
+// The C library's read, as the linker names it beside the wrapper.
+extern "C" ssize_t __real_read(int fd, void* into, std::size_t space);
+
+extern "C" ssize_t __wrap_read(int fd, void* into, std::size_t space)
 {
     const Plan& p = plan();
     const bool watched = (p.fault == Fault::readError || p.fault == Fault::shrink) && fd >= 0 &&
                          fd < trackedDescriptors && fileNameOf(fd) == p.name;
     if (!watched)
-        return systemRead()(fd, into, space);
+        return __real_read(fd, into, space);
     std::uint64_t& done = bytesRead[static_cast<std::size_t>(fd)];
     if (p.fault == Fault::readError) {
         if (done >= p.bytes) {
@@ -119,7 +115,7 @@ extern "C" ssize_t read(int fd, void* into, std::size_t space)
         }
         space = static_cast<std::size_t>(std::min<std::uint64_t>(space, p.bytes - done));
     }
-    ssize_t got = systemRead()(fd, into, space);
+    ssize_t got = __real_read(fd, into, space);
     if (got > 0)
         done += static_cast<std::uint64_t>(got);
     if (p.fault == Fault::shrink && got > 0 && !shrunk[static_cast<std::size_t>(fd)]) {
