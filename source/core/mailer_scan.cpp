@@ -2,8 +2,8 @@
 
 #include "log_faults.hpp"
 #include "log_fields.hpp"
-#include "log_reading.hpp"
 #include "number_reading.hpp"
+#include "reading/log_reading.hpp"
 
 #include <array>
 #include <bit>

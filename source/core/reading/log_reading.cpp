@@ -1,10 +1,10 @@
 // The block reading: the log read a block at a time behind the unread bytes of the last one,
 // each block marked and its walk chosen, and the batches handed on.
-#include "log_reading.hpp"
+#include "reading/log_reading.hpp"
 
-#include "log_reading_sparse_walk.hpp"
-#include "log_reading_state.hpp"
-#include "mark_words.hpp"
+#include "reading/log_reading_block_walk.hpp"
+#include "reading/log_reading_state.hpp"
+#include "reading/mark_words.hpp"
 
 #include <algorithm>
 #include <array>
