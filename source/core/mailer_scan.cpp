@@ -57,8 +57,8 @@ std::uint32_t chargeUnits(std::string_view message)
 }
 
 // The rules as compares of whole words at the message's start (column 23), chosen by the
-// message's first byte, so that a line of the day costs a few compares and no guesswork of
-// the processor over which rule it is.
+// message's first two characters, so that a line of the day costs a few compares and no
+// guesswork of the processor over which rule it is.
 struct PrefixTest {
     std::uint64_t head = 0, headMask = 0;     // message characters 0 to 7
     std::uint64_t middle = 0, middleMask = 0; // 8 to 15
