@@ -35,15 +35,6 @@ struct DayTotals {
     std::int32_t units = 0;
 };
 
-// One log line (or one 254-character piece of a longer one) cut at fixed columns.
-struct LogLine {
-    std::string_view status;
-    std::string_view date;
-    std::string_view time;
-    std::string_view tag;
-    std::string_view message;
-};
-
 enum class MailerLogVariant { line1, line2 };
 
 // Unsigned arithmetic keeps the wrap-around defined.

@@ -4,16 +4,6 @@
 
 namespace kestrow {
 
-LogLine cutLogLine(std::string_view line)
-{
-    auto field = [line](std::size_t first, std::size_t width) {
-        return first < line.size() ? line.substr(first, width) : std::string_view();
-    };
-    using C = LogColumns;
-    return {field(C::status, 1), field(C::date, C::dateWidth), field(C::time, C::timeWidth),
-            field(C::tag, C::tagWidth), field(C::message, std::string_view::npos)};
-}
-
 LineRule ruleFor(const DateKey& day, std::string_view tag, std::string_view messageStarts)
 {
     LineRule rule{day, {}, {}};

@@ -26,8 +26,6 @@ constexpr std::size_t longestPiece = 254;
 // A line of this many characters, its line feed counted, is cut; shorter ones are skipped.
 constexpr std::size_t shortestCutLine = 11;
 
-LogLine cutLogLine(std::string_view line);
-
 // The bytes at `at` as one word, to compare columns a word at a time.
 template<typename Word>
 Word wordAt(const char* at)

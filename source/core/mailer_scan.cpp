@@ -2,13 +2,11 @@
 
 #include "log_faults.hpp"
 #include "log_fields.hpp"
-#include "log_reading.hpp"
 #include "number_reading.hpp"
+#include "reading/log_reading.hpp"
 
-#include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <span>
 #include <string>
 
@@ -59,8 +57,8 @@ std::uint32_t chargeUnits(std::string_view message)
 }
 
 // The rules as compares of whole words at the message's start (column 23), chosen by the
-// message's first byte, so that a line of the day costs a few compares and no guesswork of
-// the processor over which rule it is.
+// message's first two characters, so that a line of the day costs a few compares and no
+// guesswork of the processor over which rule it is.
 struct PrefixTest {
     std::uint64_t head = 0, headMask = 0;     // message characters 0 to 7
     std::uint64_t middle = 0, middleMask = 0; // 8 to 15
@@ -69,26 +67,39 @@ struct PrefixTest {
 };
 
 constexpr std::size_t messageColumn = LogColumns::message;
-constexpr std::size_t chargeRule = eventRules.size() + 1; // rule 0 matches nothing
+// Rule 0 is no rule: the one of every slot that no prefix takes. It holds for any line, and
+// what it counts is never read.
+constexpr std::size_t chargeRule = eventRules.size() + 1;
 constexpr std::string_view chargePrefix = "   Charge";
 
-PrefixTest prefixTest(std::string_view prefix)
+// The characters of `text` from `from` on as one word, as wordAt reads them from memory; zeros
+// past the text's end.
+template<typename Word>
+constexpr Word wordOf(std::string_view text, std::size_t from)
 {
-    char bytes[18] = {};
-    char mask[18] = {};
-    prefix.copy(bytes, sizeof bytes);
-    std::memset(mask, 0xFF, std::min(prefix.size(), sizeof mask));
-    return {wordAt<std::uint64_t>(bytes),     wordAt<std::uint64_t>(mask),
-            wordAt<std::uint64_t>(bytes + 8), wordAt<std::uint64_t>(mask + 8),
-            wordAt<std::uint16_t>(bytes + 16), wordAt<std::uint16_t>(mask + 16),
+    std::array<char, sizeof(Word)> bytes{};
+    for (std::size_t at = 0; at < bytes.size() && from + at < text.size(); ++at)
+        bytes[at] = text[from + at];
+    return std::bit_cast<Word>(bytes);
+}
+
+constexpr PrefixTest prefixTest(std::string_view prefix)
+{
+    constexpr std::string_view allBits = "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF";
+    const std::string_view mask = allBits.substr(0, prefix.size());
+    return {wordOf<std::uint64_t>(prefix, 0),  wordOf<std::uint64_t>(mask, 0),
+            wordOf<std::uint64_t>(prefix, 8),  wordOf<std::uint64_t>(mask, 8),
+            wordOf<std::uint16_t>(prefix, 16), wordOf<std::uint16_t>(mask, 16),
             messageColumn + prefix.size()};
 }
 
 // The slot of a rule: its prefix's first two characters, mixed so that no two rules share one.
-inline std::size_t slotOf(char first, char second)
+constexpr std::size_t slotOf(char first, char second)
 {
     return (static_cast<unsigned char>(first) + 3u * static_cast<unsigned char>(second)) & 0xFFu;
 }
+
+constexpr std::size_t slotOf(std::string_view prefix) { return slotOf(prefix[0], prefix[1]); }
 
 // The same from the message's first word where it holds them in order, else from the bytes.
 inline std::size_t slotOf(std::uint64_t head, const char* line)
@@ -99,18 +110,16 @@ inline std::size_t slotOf(std::uint64_t head, const char* line)
 }
 
 struct RuleTables {
-    std::array<PrefixTest, chargeRule + 1> tests;
+    std::array<PrefixTest, chargeRule + 1> tests{};
     std::array<std::uint8_t, 256> bySlot{}; // 0 where no rule's prefix starts that way
 };
 
-RuleTables buildRuleTables()
+constexpr RuleTables buildRuleTables()
 {
     RuleTables tables;
-    tables.tests[0] = prefixTest("");
-    tables.tests[0].shortestLine = static_cast<std::size_t>(-1);
     auto add = [&tables](std::size_t rule, std::string_view prefix) {
         tables.tests[rule] = prefixTest(prefix);
-        tables.bySlot[slotOf(prefix[0], prefix[1])] = static_cast<std::uint8_t>(rule);
+        tables.bySlot[slotOf(prefix)] = static_cast<std::uint8_t>(rule);
     };
     for (std::size_t rule = 0; rule < eventRules.size(); ++rule)
         add(rule + 1, eventRules[rule].comparedPrefix);
@@ -118,11 +127,18 @@ RuleTables buildRuleTables()
     return tables;
 }
 
-const RuleTables& ruleTables()
+constexpr RuleTables ruleTables = buildRuleTables();
+
+// Every rule is found in its own slot: where two prefixes shared one, the later would hide the
+// earlier.
+constexpr bool everyRuleHasItsSlot()
 {
-    static const RuleTables tables = buildRuleTables();
-    return tables;
+    bool own = ruleTables.bySlot[slotOf(chargePrefix)] == chargeRule;
+    for (std::size_t rule = 0; rule < eventRules.size(); ++rule)
+        own = own && ruleTables.bySlot[slotOf(eventRules[rule].comparedPrefix)] == rule + 1;
+    return own;
 }
+static_assert(everyRuleHasItsSlot(), "two keywords share a slot of the prefix tables: change slotOf's mix");
 
 } // namespace
 
@@ -140,7 +156,7 @@ void scanMailerLines(Output& out, LogReading& reading, MailerLogVariant variant,
                      std::int32_t& units)
 {
     const bool lineTwo = variant == MailerLogVariant::line2;
-    const RuleTables& tables = ruleTables();
+    const RuleTables& tables = ruleTables;
     std::array<std::uint32_t, chargeRule + 1> dotted{};
     for (std::size_t rule = 0; rule < eventRules.size(); ++rule)
         dotted[rule + 1] = (lineTwo ? eventRules[rule].dotOnLine2 : eventRules[rule].dotOnLine1) ? 1 : 0;

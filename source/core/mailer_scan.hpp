@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kestrow.hpp"
-#include "log_reading.hpp"
 #include "output.hpp"
+#include "reading/log_reading.hpp"
 
 namespace kestrow {
 

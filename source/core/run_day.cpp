@@ -3,6 +3,7 @@
 #include "date_key.hpp"
 #include "day_report.hpp"
 #include "mailer_scan.hpp"
+#include "output.hpp"
 #include "system.hpp"
 #include "tosser_scan.hpp"
 
@@ -25,6 +26,18 @@ int endAfterOutputFailure(Output& out)
     writeNotes(out);
     reportOutputFailure(out.failure);
     return outputFailureStatus;
+}
+
+// One key, its character echoed to out. Its code is the run's exit status; 0 when no key
+// delivers a character or none could be read.
+int waitForKey(Output& out)
+{
+    int key = readKey();
+    if (key >= 32 && key != 127) {
+        char echo = static_cast<char>(key);
+        writeText(out, std::string_view(&echo, 1));
+    }
+    return key;
 }
 
 int runSteps()
@@ -64,16 +77,6 @@ int runSteps()
 }
 
 } // namespace
-
-int waitForKey(Output& out)
-{
-    int key = readKey();
-    if (key >= 32 && key != 127) {
-        char echo = static_cast<char>(key);
-        writeText(out, std::string_view(&echo, 1));
-    }
-    return key;
-}
 
 int runDay()
 {

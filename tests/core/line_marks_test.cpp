@@ -1,4 +1,4 @@
-#include "line_marks.hpp"
+#include "reading/line_marks.hpp"
 #include "marking_ways.hpp"
 #include "marks_drawing.hpp"
 

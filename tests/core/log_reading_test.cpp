@@ -1,5 +1,5 @@
 #include "date_key.hpp"
-#include "line_marks.hpp"
+#include "reading/line_marks.hpp"
 #include "log_fields.hpp"
 #include "mailer_scan.hpp"
 #include "number_reading.hpp"

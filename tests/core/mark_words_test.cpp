@@ -1,4 +1,4 @@
-#include "mark_words.hpp"
+#include "reading/mark_words.hpp"
 
 #include <gtest/gtest.h>
 

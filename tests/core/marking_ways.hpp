@@ -5,7 +5,7 @@
 // say which ways were held against the plain loop; one this processor cannot run is skipped
 // with the reason.
 
-#include "line_marks.hpp"
+#include "reading/line_marks.hpp"
 #include "reading_support.hpp"
 
 #include <gtest/gtest.h>

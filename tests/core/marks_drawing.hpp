@@ -3,7 +3,7 @@
 // Drawings of a block's marks under its text, for the failure messages of the marking and
 // reading tests.
 
-#include "line_marks.hpp"
+#include "reading/line_marks.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // Faults of a log brought about inside the running program: each is named on standard error,
 // while standard output and the exit status stay what they are for the bytes that were read.
-#include "log_reading_state.hpp"
+#include "reading/log_reading_state.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

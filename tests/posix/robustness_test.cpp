@@ -2,7 +2,7 @@
 // says what it could not read or write, and counts exactly what the logs hold.
 #include "date_key.hpp"
 #include "log_file.hpp"
-#include "log_reading_state.hpp"
+#include "reading/log_reading_state.hpp"
 #include "mailer_scan.hpp"
 #include "reading_support.hpp"
 #include "tosser_scan.hpp"

@@ -4,8 +4,8 @@
 #pragma once
 // Included by log_reading.cpp alone: the reading is one translation unit, so that the
 // compiler inlines the walks into it.
-#include "log_reading_state.hpp"
-#include "mark_words.hpp"
+#include "reading/log_reading_state.hpp"
+#include "reading/mark_words.hpp"
 
 #include <algorithm>
 #include <bit>

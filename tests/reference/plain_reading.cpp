@@ -29,4 +29,14 @@ std::optional<std::string> readLogLine(PlainLog& log)
     return line;
 }
 
+LogLine cutLogLine(std::string_view line)
+{
+    auto field = [line](std::size_t first, std::size_t width) {
+        return first < line.size() ? line.substr(first, width) : std::string_view();
+    };
+    using C = LogColumns;
+    return {field(C::status, 1), field(C::date, C::dateWidth), field(C::time, C::timeWidth),
+            field(C::tag, C::tagWidth), field(C::message, std::string_view::npos)};
+}
+
 } // namespace kestrow

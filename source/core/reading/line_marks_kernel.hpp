@@ -14,7 +14,9 @@
 //                       than a piece (254 bytes) after it          // branchless
 //
 // and, after the last word, whether a Ctrl-Z or a stray carriage return (one that no line feed
-// follows) stands anywhere: the few blocks that hold either get a second look (line_marks.cpp).
+// follows) stands anywhere. The few blocks that hold either get a second look: for a Ctrl-Z at
+// the end of this kernel (memchr finds the first, where the text ends), for a stray in
+// line_marks.cpp (addLineStartsNearStrays marks the line starts it moves).
 // Drawn for a block of three lines of a day whose digits are "05", the byte before it a line
 // feed (␍ a carriage return, ␊ a line feed; the bits in the order of the bytes):
 //
@@ -88,12 +90,16 @@ KESTROW_WIDTH_TARGET BlockSummary markWords(const char* data, std::size_t size, 
         marks.lineStartsToVisit[word] = starts;
         summary.wordsWithLinesOfDay += starts != 0 ? 1 : 0;
         previousLineFeeds = lineFeeds;
-        // Lines longer than a piece, marked branchless where the processor counts zeros in one
-        // instruction (the AVX2 and 64-bit ARM ways): where long lines stand, which words hold no
-        // line feed is a guess the processor loses. A line is marked as soon as it is known to
-        // be longer, and again, to no effect, in each word it runs through after that. In a word
-        // without a line feed, firstLineFeed is the word's end (a count of 64 zeros) and
-        // lineStart stays.
+        // Lines longer than a piece, marked with no branch on whether the word holds a line feed:
+        // where long lines stand, that is a guess the processor loses. Every way runs this same
+        // code; the compiler keeps it free of jumps where one instruction counts the zeros of a
+        // word and gives 64 for a word of zeros: in the AVX2 way (TZCNT, LZCNT) and in both ways
+        // of 64-bit ARM (NEON and SWAR: RBIT, CLZ). GCC 12 puts a jump around the count in the
+        // SSE2 way and in SWAR on x86-64 (BSR, undefined for a word of zeros) and on 32-bit ARM
+        // (a library call for the trailing zeros): the marks are the same, only slower where long
+        // lines stand. A line is marked as soon as it is known to be longer, and again, to no
+        // effect, in each word it runs through after that. In a word without a line feed,
+        // firstLineFeed is the word's end (a count of 64 zeros) and lineStart stays.
         const std::size_t firstLineFeed = word * 64 + static_cast<std::size_t>(std::countr_zero(lineFeeds));
         const std::uint64_t longerThanAPiece = firstLineFeed - lineStart > longestPiece ? 1 : 0;
         marks.lineStartsToVisit[lineStart / 64] |= longerThanAPiece << (lineStart % 64);

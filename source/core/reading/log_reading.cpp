@@ -1,10 +1,10 @@
 // The block reading: the log read a block at a time behind the unread bytes of the last one,
 // each block marked and its walk chosen, and the batches handed on.
-#include "log_reading.hpp"
+#include "reading/log_reading.hpp"
 
-#include "log_reading_sparse_walk.hpp"
-#include "log_reading_state.hpp"
-#include "mark_words.hpp"
+#include "reading/log_reading_block_walk.hpp"
+#include "reading/log_reading_state.hpp"
+#include "reading/mark_words.hpp"
 
 #include <algorithm>
 #include <array>
@@ -31,19 +31,17 @@ std::size_t readFromLogFile(void* context, char* into, std::size_t space)
 
 // Whether a block holds so many lines of the day that walking every line beats visiting them:
 // more than one for every four words of marks (counted as lines, or as words holding one).
-// Measured on the benchmark's 10 MB logs (about 1.1 lines a word), walking every line
-// executes 58 % fewer instructions than visiting the marked starts with all lines of the day
-// (`day`), 38 % fewer with half of them (`half`, 0.56 lines of the day a word), and 32 % more
-// with 2 % of them (`history`, 0.02 a word): one in four words lies between.
+// The threshold lies between the benchmark's shapes where every line, or half of them, is the
+// day's (walked faster line by line) and its history (faster visited), as their counts show
+// (bench/README.md).
 bool worthWalkingEveryLine(std::size_t ofTheDay, std::size_t end)
 {
     return ofTheDay * 4 > (end + 63) / 64;
 }
 
 // The next block is guessed to be walked as the last was. A block walked line by line, or one
-// without a line feed, needs no line starts marked: marked for its line ends alone, it takes
-// about half the time of a full marking. Without the guess, the benchmark's 10 MB logs took
-// 24 % more instructions (`day`), 25 % (`half`), 51 % (`no-lf`) and 67 % (`cr-only`).
+// without a line feed, needs no line starts marked: marked for its line ends alone, it skips
+// the day digits and the long lines (what the guess saves: bench/README.md).
 BlockWalk guessNextWalk(const ReadingState& state)
 {
     if (state.walk == BlockWalk::everyLine && !worthWalkingEveryLine(state.linesShowingDay, state.end))

@@ -1,9 +1,10 @@
 // The marking pass for each vector width of x86 processors, and for ARM's NEON: a namespace of
-// its own, its vector of bytes, its movemask (a compare's bytes gathered into bits), and
-// the processor target every function of it is compiled for. Which one runs is decided in
-// line_marks.cpp.
-#include "line_marks.hpp"
-#include "mark_words.hpp"
+// its own, its vector of bytes (a GCC vector), a compare's result (ByteMask) and the compare
+// (equalBytes), its movemask (a compare's bytes gathered into bits), and the processor target
+// every function of it is compiled for, as the kernel's contract asks (line_marks_kernel.hpp).
+// Which one runs is decided in line_marks.cpp.
+#include "reading/line_marks.hpp"
+#include "reading/mark_words.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cstdint>
@@ -15,16 +16,18 @@
 #define KESTROW_MOVEMASK(bytes) _mm_movemask_epi8(reinterpret_cast<__m128i>(bytes))
 namespace kestrow::sse2 {
 using Bytes = char __attribute__((vector_size(16)));
-#include "line_marks_vector_ops.hpp"
-#include "line_marks_kernel.hpp"
+using ByteMask = decltype(Bytes{} == 0);
+KESTROW_WIDTH_TARGET inline ByteMask equalBytes(Bytes bytes, char character) { return bytes == character; }
+#include "reading/line_marks_kernel.hpp"
 } // namespace kestrow::sse2
 
 #define KESTROW_WIDTH_TARGET __attribute__((target("avx2,bmi,lzcnt")))
 #define KESTROW_MOVEMASK(bytes) _mm256_movemask_epi8(reinterpret_cast<__m256i>(bytes))
 namespace kestrow::avx2 {
 using Bytes = char __attribute__((vector_size(32)));
-#include "line_marks_vector_ops.hpp"
-#include "line_marks_kernel.hpp"
+using ByteMask = decltype(Bytes{} == 0);
+KESTROW_WIDTH_TARGET inline ByteMask equalBytes(Bytes bytes, char character) { return bytes == character; }
+#include "reading/line_marks_kernel.hpp"
 } // namespace kestrow::avx2
 
 #elif defined(__aarch64__)
@@ -37,7 +40,8 @@ using Bytes = char __attribute__((vector_size(32)));
 #define KESTROW_MOVEMASK(bytes) movemaskOfNeon(bytes)
 namespace kestrow::neon {
 using Bytes = char __attribute__((vector_size(16)));
-#include "line_marks_vector_ops.hpp"
+using ByteMask = decltype(Bytes{} == 0);
+KESTROW_WIDTH_TARGET inline ByteMask equalBytes(Bytes bytes, char character) { return bytes == character; }
 // NEON has no movemask instruction: each byte keeps its own bit, and each half is added up.
 inline std::uint16_t movemaskOfNeon(ByteMask bytes)
 {
@@ -45,6 +49,6 @@ inline std::uint16_t movemaskOfNeon(ByteMask bytes)
     const uint8x16_t kept = vandq_u8(reinterpret_cast<uint8x16_t>(bytes), bits);
     return static_cast<std::uint16_t>(vaddv_u8(vget_low_u8(kept)) | vaddv_u8(vget_high_u8(kept)) << 8);
 }
-#include "line_marks_kernel.hpp"
+#include "reading/line_marks_kernel.hpp"
 } // namespace kestrow::neon
 #endif

@@ -1,6 +1,6 @@
-#include "line_marks.hpp"
+#include "reading/line_marks.hpp"
 
-#include "mark_words.hpp"
+#include "reading/mark_words.hpp"
 
 #include <bit>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The marking pass eight bytes at a time in a 64-bit word (SWAR: SIMD within a register), for
 // processors with no vector way here. The bytes are gathered by their place in memory, so it
 // serves where words are little-endian (line_marks.cpp asks).
-#include "line_marks.hpp"
-#include "mark_words.hpp"
+#include "reading/line_marks.hpp"
+#include "reading/mark_words.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -22,5 +22,5 @@ inline ByteMask equalBytes(Bytes bytes, char character)
     const std::uint64_t differences = bytes ^ (onePerByte * static_cast<unsigned char>(character));
     return ~(((differences & low7) + low7) | differences | low7);
 }
-#include "line_marks_kernel.hpp"
+#include "reading/line_marks_kernel.hpp"
 } // namespace kestrow::swar

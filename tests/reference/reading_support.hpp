@@ -3,9 +3,9 @@
 // What the tests, the fuzz target and the microbenchmark need of the reading beyond what the
 // program uses: logs in memory, and every marking way this processor has.
 
-#include "line_marks.hpp"
-#include "log_reading.hpp"
-#include "log_reading_state.hpp"
+#include "reading/line_marks.hpp"
+#include "reading/log_reading.hpp"
+#include "reading/log_reading_state.hpp"
 #include "plain_reading.hpp"
 
 #include <algorithm>

@@ -1,13 +1,15 @@
-// The walk of a block: from one marked line start to the next (or, in a block walked line by
-// line, every line in turn), and after a piece that does not end its line, the next piece.
-// Any line start not marked is a line that is one piece and whose day digits are not the day's.
+// The walk of a block, in the one of three ways that state.walk names (chosen when the block is
+// marked, in log_reading.cpp): from one marked line start to the next (the sparse walk: any
+// line start not marked is a line that is one piece and whose day digits are not the day's),
+// every line in turn (log_reading_every_line.hpp), or piece after piece in a block without a
+// line feed. In each, a piece that does not end its line is followed by the next piece.
 #pragma once
 // Included by log_reading.cpp alone: the reading is one translation unit, so that the
 // compiler inlines the walks into it.
-#include "log_reading_every_line.hpp"
-#include "log_reading_pieces.hpp"
-#include "log_reading_state.hpp"
-#include "mark_words.hpp"
+#include "reading/log_reading_every_line.hpp"
+#include "reading/log_reading_pieces.hpp"
+#include "reading/log_reading_state.hpp"
+#include "reading/mark_words.hpp"
 
 #include <bit>
 

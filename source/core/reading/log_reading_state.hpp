@@ -2,12 +2,13 @@
 
 // The inside of a LogReading, shared by its files: the finding of pieces
 // (log_reading_pieces.hpp), the walk over every line (log_reading_every_line.hpp), the walk over
-// marked line starts (log_reading_sparse_walk.hpp) and the block reading (log_reading.cpp).
+// marked line starts and the choice among the walks (log_reading_block_walk.hpp) and the block
+// reading (log_reading.cpp).
 
-#include "byte_source.hpp"
-#include "line_marks.hpp"
 #include "log_fields.hpp"
-#include "log_reading.hpp"
+#include "reading/byte_source.hpp"
+#include "reading/line_marks.hpp"
+#include "reading/log_reading.hpp"
 #include "system.hpp"
 
 #include <cstddef>
