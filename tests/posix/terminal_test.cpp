@@ -122,10 +122,17 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         {"C.UTF-8", "\x1bx", 0, ""},        // Alt+x
         {"C.UTF-8", "\x1b\x1b[A", 0, ""},   // Alt+Up
         {"C.UTF-8", "\x1b\xC3\xA4", 0, ""}, // Alt+ä
+        {"C.UTF-8", "\xC2\xA3", 156, "\xC2\xA3"}, // the pound sign: the lowest lead byte of two
         {"C.UTF-8", "\xC3\xA4", 132, "\xC3\xA4"},
         {"C.UTF-8", "\xC3\xA9", 130, "\xC3\xA9"},
         {"C.UTF-8", "\xC3\x9F", 225, "\xC3\x9F"},
         {"C.UTF-8", "\xE2\x82\xAC", 0, ""}, // the euro sign: not in code page 437
+        // None of these is in code page 437: each lead byte at an edge of its length is read whole.
+        {"C.UTF-8", "\xDF\xBF", 0, ""},
+        {"C.UTF-8", "\xE0\xA0\x80", 0, ""},
+        {"C.UTF-8", "\xEF\xBF\xBD", 0, ""},
+        {"C.UTF-8", "\xF0\x90\x80\x80", 0, ""},
+        {"C.UTF-8", "\xF4\x8F\xBF\xBF", 0, ""},
         {"C", "\x84", 132, "\x84"},
         {"C", "\x1b[B", 0, ""},
     };
