@@ -5,7 +5,9 @@
 //   "shrink NAME TO":        after the first read of the file NAME, the file is cut to TO bytes,
 //                            as a mailer's upkeep trims its log;
 //   "no-free-handle":        from the program's start no file can be opened (RLIMIT_NOFILE
-//                            lowered to the three standard descriptors).
+//                            lowered to the three standard descriptors);
+//   "write-error CODE":      every write to standard output fails with the errno CODE, as a
+//                            failing disk (EIO) or a file past its size limit (EFBIG) makes it.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -22,7 +24,7 @@
 
 namespace {
 
-enum class Fault { none, readError, shrink, noFreeHandle };
+enum class Fault { none, readError, shrink, noFreeHandle, writeError };
 
 struct Plan {
     Fault fault = Fault::none;
@@ -52,6 +54,8 @@ Plan readPlan()
         plan.fault = Fault::shrink;
     else if (kind == "no-free-handle")
         plan.fault = Fault::noFreeHandle;
+    else if (kind == "write-error")
+        plan.fault = Fault::writeError;
     return plan;
 }
 
@@ -98,6 +102,14 @@ ReadFunction systemRead()
     return next;
 }
 
+using WriteFunction = ssize_t (*)(int, const void*, std::size_t);
+
+WriteFunction systemWrite()
+{
+    static const auto next = reinterpret_cast<WriteFunction>(::dlsym(RTLD_NEXT, "write"));
+    return next;
+}
+
 constexpr int trackedDescriptors = 1024;
 std::array<std::uint64_t, trackedDescriptors> bytesRead{};
 std::array<bool, trackedDescriptors> shrunk{};
@@ -129,4 +141,14 @@ extern "C" ssize_t read(int fd, void* into, std::size_t space)
         [[maybe_unused]] const int cut = ::truncate(link.c_str(), static_cast<off_t>(p.bytes));
     }
     return got;
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, std::size_t size)
+{
+    const Plan& p = plan();
+    if (p.fault == Fault::writeError && fd == STDOUT_FILENO) {
+        errno = std::atoi(p.name.c_str());
+        return -1;
+    }
+    return systemWrite()(fd, bytes, size);
 }
