@@ -11,6 +11,7 @@ namespace {
 LocalTime sevenPastNine() { return {5, 1, 9, 7, 3}; }
 LocalTime midnight() { return {5, 1, 0, 0, 0}; }
 LocalTime lastSecond() { return {5, 1, 23, 59, 59}; }
+LocalTime tenPastTen() { return {5, 1, 10, 10, 10}; }
 
 std::string report(const DayTotals& totals, LocalTime (*clock)())
 {
@@ -51,6 +52,7 @@ TEST(DayReport, ExampleDayByteForByte)
 TEST(DayReport, TimeTakesTwoDigitsAtTheEdgesOfTheDay)
 {
     DayTotals totals;
+    EXPECT_NE(report(totals, tenPastTen).find("*** actual time 10:10:10 ***\n"), std::string::npos);
     EXPECT_NE(report(totals, midnight).find("*** actual time 00:00:00 ***\n"), std::string::npos);
     EXPECT_NE(report(totals, lastSecond).find("*** actual time 23:59:59 ***\n"), std::string::npos);
 }

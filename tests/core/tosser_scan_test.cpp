@@ -47,6 +47,7 @@ TEST(TosserScan, TakesOnlyExactTagAndEndOverThreeCharacters)
         {"tag in lower case", logLine("05 Jan", "sqsh", "End. Toss=2 sent=1"), 0, 0},
         {"End not at the start", logLine("05 Jan", "SQSH", " End. Toss=2 sent=1"), 0, 0},
         {"En only", logLine("05 Jan", "SQSH", "En"), 0, 0},
+        {"En and another letter", logLine("05 Jan", "SQSH", "Enqueued  Toss=7, sent=2"), 0, 0},
         {"Toss before sent", logLine("05 Jan", "SQSH", "End. Toss=4 sent=1"), 4, 1},
         {"sent before Toss", logLine("05 Jan", "SQSH", "End. sent=1 Toss=4"), 4, 1},
         {"blanks after the equals sign", logLine("05 Jan", "SQSH", "End. sent=  7 Toss=\t8"), 8, 7},
@@ -55,6 +56,8 @@ TEST(TosserScan, TakesOnlyExactTagAndEndOverThreeCharacters)
         {"keys are case-sensitive", logLine("05 Jan", "SQSH", "End. Sent=3 toss=4"), 0, 0},
         {"no keys at all", logLine("05 Jan", "SQSH", "End."), 0, 0},
         {"first occurrence counts", logLine("05 Jan", "SQSH", "End. sent=1 sent=9 Toss=2 Toss=9"), 2, 1},
+        {"first occurrence counts, Toss first", logLine("05 Jan", "SQSH", "End. Toss=2 Toss=9 sent=1 sent=9"), 2, 1},
+        {"a key right after End", logLine("05 Jan", "SQSH", "EndToss=3 sent=1"), 3, 1},
         {"number stops at the line end", logLine("05 Jan", "SQSH", "End. Toss=", "09:07:03", "\r\n12 sent=3\r\n"), 0, 0},
         {"last line without line end", logLine("05 Jan", "SQSH", "End. Toss=6", "09:07:03", ""), 6, 0},
     };

@@ -1,13 +1,15 @@
 // Faults brought about on purpose inside the program, for the tests: linked into a test build
-// of the program (kestrow_with_faults) with -Wl,--wrap=read, so that the program's read calls
-// come here first, it does what KESTROW_TEST_FAULT says. A preload library would do the same
+// of the program (kestrow_with_faults) with -Wl,--wrap=read and -Wl,--wrap=write, so that the
+// program's read and write calls come here first, they do what KESTROW_TEST_FAULT says. A preload library would do the same
 // for a dynamic program only; a link reaches the static one (armhf) as well.
 //   "read-error NAME AFTER": once AFTER bytes of the file NAME have been read, its reads fail
 //                            with EIO, as on a failing disk;
 //   "shrink NAME TO":        after the first read of the file NAME, the file is cut to TO bytes,
 //                            as a mailer's upkeep trims its log;
 //   "no-free-handle":        from the program's start no file can be opened (RLIMIT_NOFILE
-//                            lowered to the three standard descriptors).
+//                            lowered to the three standard descriptors);
+//   "write-error CODE":      every write to standard output fails with the errno CODE, as a
+//                            failing disk (EIO) or a file past its size limit (EFBIG) makes it.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -23,7 +25,7 @@
 
 namespace {
 
-enum class Fault { none, readError, shrink, noFreeHandle };
+enum class Fault { none, readError, shrink, noFreeHandle, writeError };
 
 struct Plan {
     Fault fault = Fault::none;
@@ -53,6 +55,8 @@ Plan readPlan()
         plan.fault = Fault::shrink;
     else if (kind == "no-free-handle")
         plan.fault = Fault::noFreeHandle;
+    else if (kind == "write-error")
+        plan.fault = Fault::writeError;
     return plan;
 }
 
@@ -125,4 +129,17 @@ extern "C" ssize_t __wrap_read(int fd, void* into, std::size_t space)
         [[maybe_unused]] const int cut = ::truncate(link.c_str(), static_cast<off_t>(p.bytes));
     }
     return got;
+}
+
+// The C library's write, as the linker names it beside the wrapper.
+extern "C" ssize_t __real_write(int fd, const void* bytes, std::size_t size);
+
+extern "C" ssize_t __wrap_write(int fd, const void* bytes, std::size_t size)
+{
+    const Plan& p = plan();
+    if (p.fault == Fault::writeError && fd == STDOUT_FILENO) {
+        errno = std::atoi(p.name.c_str());
+        return -1;
+    }
+    return __real_write(fd, bytes, size);
 }

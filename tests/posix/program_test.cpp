@@ -74,6 +74,8 @@ TEST(Program, KeyCodesFromAPipe)
     };
     const std::vector<Case> cases = {
         {"A", 65, "A"},
+        {" ", 32, " "},
+        {"\x1f", 31, ""},
         {"zq", 122, "z"},
         {"\r", 13, ""},
         {"\x1b[A", 27, ""},

@@ -362,10 +362,12 @@ TEST(OutputFailure, FullOrClosedOutputIsReportedWithoutWaitingForAKey)
     ScratchFile readOnlyTarget;
     int readOnly = ::open(("/proc/self/fd/" + std::to_string(readOnlyTarget.fd())).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(readOnly, 0);
+    ScratchFile file;
     struct Case {
         const char* name;
         int output;
         const char* sentence;
+        std::string fault = {};
     };
     const std::vector<Case> cases = {
         {"a full disk", full, "Kestrow konnte die Ausgabe nicht schreiben: kein Platz mehr auf dem Datentraeger.\n"},
@@ -373,6 +375,12 @@ TEST(OutputFailure, FullOrClosedOutputIsReportedWithoutWaitingForAKey)
          "Kestrow konnte die Ausgabe nicht schreiben: die Standardausgabe ist nicht zum Schreiben offen.\n"},
         {"a descriptor open for reading", readOnly,
          "Kestrow konnte die Ausgabe nicht schreiben: die Standardausgabe ist nicht zum Schreiben offen.\n"},
+        {"a file past its size limit", file.fd(), "Kestrow konnte die Ausgabe nicht schreiben: die Datei ist zu gross.\n",
+         "write-error " + std::to_string(EFBIG)},
+        {"a failing disk", file.fd(), "Kestrow konnte die Ausgabe nicht schreiben: Ein-/Ausgabefehler.\n",
+         "write-error " + std::to_string(EIO)},
+        {"a fault of no kind of its own", file.fd(), "Kestrow konnte die Ausgabe nicht schreiben: Schreibfehler.\n",
+         "write-error " + std::to_string(EACCES)},
     };
     for (const Case& c : cases) {
         for (bool anythingHappened : {true, false}) {
@@ -380,7 +388,7 @@ TEST(OutputFailure, FullOrClosedOutputIsReportedWithoutWaitingForAKey)
             if (anythingHappened)
                 folder.write("XENIA2.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
             ScratchFile key("A");
-            ProgramRun ending = launch(folder.path, {.input = key.fd(), .output = c.output});
+            ProgramRun ending = launch(folder.path, {.input = key.fd(), .output = c.output, .fault = c.fault});
             EXPECT_EQ(ending.err, c.sentence) << c.name;
             EXPECT_EQ(ending.exitStatus, 2) << c.name;
             EXPECT_EQ(key.offset(), 0) << c.name << ": the key must stay unread";

@@ -100,6 +100,7 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         std::string typed;
         int status;
         std::string echoed;
+        std::string unread = {};
     };
     const std::vector<Case> cases = {
         {"C.UTF-8", "A", 65, "A"},
@@ -122,10 +123,19 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         {"C.UTF-8", "\x1bx", 0, ""},        // Alt+x
         {"C.UTF-8", "\x1b\x1b[A", 0, ""},   // Alt+Up
         {"C.UTF-8", "\x1b\xC3\xA4", 0, ""}, // Alt+ä
+        {"C.UTF-8", "\x1b[? ?A", 0, ""},   // parameter and intermediate bytes at the edges of their range
+        {"C.UTF-8", "\xC2\xA3", 156, "\xC2\xA3"}, // the pound sign: the lowest lead byte of two
         {"C.UTF-8", "\xC3\xA4", 132, "\xC3\xA4"},
         {"C.UTF-8", "\xC3\xA9", 130, "\xC3\xA9"},
         {"C.UTF-8", "\xC3\x9F", 225, "\xC3\x9F"},
         {"C.UTF-8", "\xE2\x82\xAC", 0, ""}, // the euro sign: not in code page 437
+        // None of these is in code page 437: each lead byte at an edge of its length is read whole.
+        {"C.UTF-8", "\xDF\xBF", 0, ""},
+        {"C.UTF-8", "\xE0\xA0\x80", 0, ""},
+        {"C.UTF-8", "\xEF\xBF\xBD", 0, ""},
+        {"C.UTF-8", "\xF0\x90\x80\x80", 0, ""},
+        {"C.UTF-8", "\xF4\x8F\xBF\xBF", 0, ""},
+        {"C.UTF-8", "\xE2" "AB", 0, "", "B"}, // the character ends at the first byte that cannot continue it
         {"C", "\x84", 132, "\x84"},
         {"C", "\x1b[B", 0, ""},
     };
@@ -137,7 +147,7 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         ASSERT_FALSE(run.timedOut) << c.typed << run.screen;
         EXPECT_EQ(run.exitStatus, c.status) << c.typed;
         EXPECT_TRUE(run.screen.ends_with(reportEnd + echoedAndEnded(c.echoed))) << c.typed << run.screen;
-        EXPECT_EQ(run.unreadInput, "") << c.typed;
+        EXPECT_EQ(run.unreadInput, c.unread) << c.typed;
         EXPECT_TRUE(run.settingsKept) << c.typed;
     }
 }
@@ -258,6 +268,7 @@ TEST(Terminal, EveryByteOfACharacterIsReadUnderASingleByteLocale)
         {"", "\xF0\x9F\x98\x80", 240, "\xF0", ""},   // a face
         {"", "\x1b\xC3\x9F", 0, "", ""},             // Alt+ß
         {"", "\xC3", 195, "\xC3", ""},                // a lone byte, as a Latin-1 terminal sends Ã
+        {"", "\xE2" "AB", 226, "\xE2", "B"},         // the character ends at the first byte that cannot continue it
         {"\xC3\x9F"
          "B",
          "", 195, "\xC3", "B"},                       // the next key stays

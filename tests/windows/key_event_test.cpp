@@ -70,6 +70,7 @@ TEST(KeyEvent, CtrlWithALetterGivesOneToTwentySix)
 {
     expectCodes({
         {"Ctrl+A", down('A', L'\x01', leftCtrl), 1},
+        {"Ctrl+A where the layout gives no character", down('A', 0, leftCtrl), 1},
         {"Ctrl+B", down('B', L'\x02', leftCtrl), 2},
         {"Ctrl+C", down('C', L'\x03', leftCtrl), 3},
         {"Ctrl+Z", down('Z', L'\x1a', RIGHT_CTRL_PRESSED), 26},
@@ -119,6 +120,7 @@ TEST(KeyEvent, ModifiersAloneAndReleasesAreNoKey)
         {"Alt", down(VK_MENU, 0, leftAlt), notAKey},
         {"AltGr", down(VK_MENU, 0, altGr | enhanced), notAKey},
         {"Windows key", down(VK_LWIN, 0, enhanced), notAKey},
+        {"right Windows key", down(VK_RWIN, 0, enhanced), notAKey},
         {"Caps Lock", down(VK_CAPITAL, 0, CAPSLOCK_ON), notAKey},
         {"Num Lock", down(VK_NUMLOCK, 0, NUMLOCK_ON), notAKey},
         {"Scroll Lock", down(VK_SCROLL, 0), notAKey},
@@ -135,8 +137,17 @@ TEST(KeyEvent, AKeypadCodeTypedWithAltIsItsCharacter)
     expectCodes({
         {"keypad 0 with Alt", down(VK_NUMPAD0, 0, leftAlt | NUMLOCK_ON), notAKey},
         {"keypad 2 with Alt", down(VK_NUMPAD2, 0, leftAlt | NUMLOCK_ON), notAKey},
-        {"keypad 8 with Alt and Num Lock off", down(VK_UP, 0, leftAlt), notAKey},
+        {"keypad 9 with Alt", down(VK_NUMPAD9, 0, leftAlt | NUMLOCK_ON), notAKey},
+        {"keypad 0 with Alt and Num Lock off", down(VK_INSERT, 0, leftAlt), notAKey},
+        {"keypad 1 with Alt and Num Lock off", down(VK_END, 0, leftAlt), notAKey},
+        {"keypad 2 with Alt and Num Lock off", down(VK_DOWN, 0, leftAlt), notAKey},
+        {"keypad 3 with Alt and Num Lock off", down(VK_NEXT, 0, leftAlt), notAKey},
+        {"keypad 4 with Alt and Num Lock off", down(VK_LEFT, 0, leftAlt), notAKey},
         {"keypad 5 with Alt and Num Lock off", down(VK_CLEAR, 0, leftAlt), notAKey},
+        {"keypad 6 with Alt and Num Lock off", down(VK_RIGHT, 0, leftAlt), notAKey},
+        {"keypad 7 with Alt and Num Lock off", down(VK_HOME, 0, leftAlt), notAKey},
+        {"keypad 8 with Alt and Num Lock off", down(VK_UP, 0, leftAlt), notAKey},
+        {"keypad 9 with Alt and Num Lock off", down(VK_PRIOR, 0, leftAlt), notAKey},
         {"release of Alt with a umlaut", up(VK_MENU, L'\u00E4'), 132},
         {"release of Alt with e acute", up(VK_MENU, L'\u00E9'), 130},
     });

@@ -158,8 +158,8 @@ TEST(WindowsProgram, TheKeyIsOneByteOfStandardInput)
         std::string echoed;
     };
     const std::vector<Case> cases = {
-        {"A", 65, "A"},     {"zq", 122, "z"},   {"\r", 13, ""},          {"\r\n", 13, ""},
-        {"\x1b[A", 27, ""}, {"\x7f", 127, ""},  {"\xE1", 225, "\xE1"},   {"\x01", 1, ""},
+        {"A", 65, "A"},   {" ", 32, " "},     {"zq", 122, "z"},  {"\r", 13, ""},          {"\r\n", 13, ""},
+        {"\x1b[A", 27, ""}, {"\x7f", 127, ""},  {"\xE1", 225, "\xE1"}, {"\x01", 1, ""},
         {"\x02", 2, ""},    {"\x1a", 26, ""},   {"", 0, ""},
     };
     for (const Case& c : cases) {
