@@ -70,6 +70,18 @@ TEST(MailerScan, EachKeywordCountsAtItsComparedLengthAndNotOneShorter)
                 EXPECT_EQ(totals.*counter, counter == c.counter ? 1 : 0) << '"' << c.message << '"';
         }
     }
+    // Nor one shorter where the bytes after the line's end read as the keyword's last character:
+    // here the dropping of the line's carriage returns left it there, and the log ends (Ctrl-Z)
+    // before a line feed. The line is "+ 05 Jan 09:07:03 XEN " and that character, then the
+    // keyword less it.
+    for (std::string_view keyword : {"Incoming cal", "File reques", "Dialling", "Calling ap", "FAX receive sessio", "Erro"}) {
+        const std::string line = "+ 05 Jan 09:07:03 XEN " + std::string(keyword.size(), '\r') + keyword.back() +
+                                 std::string(keyword.substr(0, keyword.size() - 1)) + "\x1a";
+        LineTotals totals = scan(line, MailerLogVariant::line1).totals;
+        for (auto counter : {&LineTotals::inCalls, &LineTotals::inRequests, &LineTotals::outCalls,
+                             &LineTotals::inBbs, &LineTotals::inFax, &LineTotals::errors})
+            EXPECT_EQ(totals.*counter, 0) << '"' << keyword << '"';
+    }
 }
 
 TEST(MailerScan, DotsDependOnTheLine)
