@@ -70,7 +70,7 @@ std::vector<std::string> awkwardLogs()
         line("05 Jan", std::string(500, 'L')) + call,
         // Stray carriage returns in the date columns, in the tag and in the message.
         "+ 0\r5 Jan 09:07:03 XEN  Error\r\n" + std::string("\r+\r 05 Jan 09:07:03 XEN\r  Error\r\n") +
-            "+ 05 Jan 09:07:03 XEN  Err\ror\r\r\n" + call,
+            "+ 05 Jan 09:07:03 XEN  Err\ror\r\r\n" + "+ 05 Ja\r\rn 09:07:03 XEN  Error\r\n" + call,
         // Only carriage returns for line ends: the log is one line, read in pieces.
         "+ 05 Jan 09:07:03 XEN  a\r" + std::string(229, 'x') + "\r" + line("05 Jan", "Error", "\r") +
             std::string(3000, '\r') + line("05 Jan", "Error", "\r"),
