@@ -77,9 +77,10 @@ std::vector<std::string> awkwardLogs()
         // Short lines, lines just long enough, wrong tags, a last line without its end.
         "+ 05 Jan \n+ 05 Jan  \n+ 05 Jan 09:07:03 XEN\n+ 05 Jan 09:07:03 XEN \n" +
             line("05 Jan", "", "\n", "XEN_") + line("05 Jan", "", "\n", "xen ") + line("05 Jan", "Error", ""),
-        // Ctrl-Z ends the log, in a line of the day and after one.
+        // Ctrl-Z ends the log, in a line of the day and after one, and as the log's last byte.
         call + "+ 05 Jan 09:07:03 XEN  Err\x1a" + call,
         call + "\x1a" + call,
+        call + line("05 Jan", "   Charge:      7", "\x1a"),
     };
     std::vector<std::string> all(std::begin(logs), std::end(logs));
     // The same lines across many blocks, and lines of the day far apart.

@@ -138,8 +138,10 @@ TEST(MailerScan, ChargeUnitsOfLineTwoFromTheLastCharactersOfTheLine)
 
     EXPECT_EQ(scan(todays("   Charge:      7") + todays("   Charge:      12"), MailerLogVariant::line2).units, 19);
     EXPECT_EQ(scan(logLine("04 Jan", "XEN ", "   Charge:      12"), MailerLogVariant::line2).units, 0);
-    EXPECT_EQ(scan(logLine("05 Jan", "XEN ", "   Charge:      7", "09:07:03", ""), MailerLogVariant::line2).units, 0)
-        << "without its line feed the message is 17 characters";
+    // Without its line feed the message is 17 characters; the Ctrl-Z that ends a log is none.
+    for (std::string_view logEnd : {"", "\x1a"})
+        EXPECT_EQ(scan(logLine("05 Jan", "XEN ", "   Charge:      7", "09:07:03", logEnd), MailerLogVariant::line2).units, 0)
+            << ::testing::PrintToString(std::string(logEnd));
 }
 
 TEST(MailerScan, LineOneLeavesTheUnitsAlone)
