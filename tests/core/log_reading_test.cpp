@@ -89,10 +89,12 @@ std::vector<std::string> awkwardLogs()
         many += n % 97 == 0 ? call : line(n % 2 ? "04 Jan" : "05 Jun", "Error");
     all.push_back(many);
     // Every line of the day, more than a batch holds, a line longer than a piece now and then;
-    // late in the log, where blocks are walked line by line, a stray carriage return in a date
-    // and the day where a later piece of a line starts.
+    // late in the log, where blocks are walked line by line, a month wrong in its last letter
+    // alone, a stray carriage return in a date and the day where a later piece of a line starts.
     std::string day;
     for (int n = 0; n < 3000; ++n) {
+        if (n == 1800)
+            day += line("05 Jaz", "Error");
         if (n == 2000)
             day += "+ 0\r5 Jan 09:07:03 XEN  Error\r\n";
         if (n == 2500)
