@@ -132,7 +132,8 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         {"C.UTF-8", "\xC3\xA9", 130, "\xC3\xA9"},
         {"C.UTF-8", "\xC3\x9F", 225, "\xC3\x9F"},
         // A terminal that strips the top bit of each byte (stty istrip) or ignores CR (stty igncr)
-        // gives the keys as any other in key mode.
+        // gives the keys as any other in key mode. Whether it turns CR into LF or LF into CR (icrnl,
+        // inlcr) no key can show: both give 13.
         {"C.UTF-8", "\xC3\xA4", 132, "\xC3\xA4", "", ISTRIP},
         {"C", "\x84", 132, "\x84", "", ISTRIP},
         {"C.UTF-8", "\r", 13, "", "", IGNCR},
