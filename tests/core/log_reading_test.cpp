@@ -70,16 +70,17 @@ std::vector<std::string> awkwardLogs()
         line("05 Jan", std::string(500, 'L')) + call,
         // Stray carriage returns in the date columns, in the tag and in the message.
         "+ 0\r5 Jan 09:07:03 XEN  Error\r\n" + std::string("\r+\r 05 Jan 09:07:03 XEN\r  Error\r\n") +
-            "+ 05 Jan 09:07:03 XEN  Err\ror\r\r\n" + call,
+            "+ 05 Jan 09:07:03 XEN  Err\ror\r\r\n" + "+ 05 Ja\r\rn 09:07:03 XEN  Error\r\n" + call,
         // Only carriage returns for line ends: the log is one line, read in pieces.
         "+ 05 Jan 09:07:03 XEN  a\r" + std::string(229, 'x') + "\r" + line("05 Jan", "Error", "\r") +
             std::string(3000, '\r') + line("05 Jan", "Error", "\r"),
         // Short lines, lines just long enough, wrong tags, a last line without its end.
         "+ 05 Jan \n+ 05 Jan  \n+ 05 Jan 09:07:03 XEN\n+ 05 Jan 09:07:03 XEN \n" +
             line("05 Jan", "", "\n", "XEN_") + line("05 Jan", "", "\n", "xen ") + line("05 Jan", "Error", ""),
-        // Ctrl-Z ends the log, in a line of the day and after one.
+        // Ctrl-Z ends the log, in a line of the day and after one, and as the log's last byte.
         call + "+ 05 Jan 09:07:03 XEN  Err\x1a" + call,
         call + "\x1a" + call,
+        call + line("05 Jan", "   Charge:      7", "\x1a"),
     };
     std::vector<std::string> all(std::begin(logs), std::end(logs));
     // The same lines across many blocks, and lines of the day far apart.
@@ -88,10 +89,12 @@ std::vector<std::string> awkwardLogs()
         many += n % 97 == 0 ? call : line(n % 2 ? "04 Jan" : "05 Jun", "Error");
     all.push_back(many);
     // Every line of the day, more than a batch holds, a line longer than a piece now and then;
-    // late in the log, where blocks are walked line by line, a stray carriage return in a date
-    // and the day where a later piece of a line starts.
+    // late in the log, where blocks are walked line by line, a month wrong in its last letter
+    // alone, a stray carriage return in a date and the day where a later piece of a line starts.
     std::string day;
     for (int n = 0; n < 3000; ++n) {
+        if (n == 1800)
+            day += line("05 Jaz", "Error");
         if (n == 2000)
             day += "+ 0\r5 Jan 09:07:03 XEN  Error\r\n";
         if (n == 2500)

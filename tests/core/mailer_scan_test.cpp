@@ -70,6 +70,18 @@ TEST(MailerScan, EachKeywordCountsAtItsComparedLengthAndNotOneShorter)
                 EXPECT_EQ(totals.*counter, counter == c.counter ? 1 : 0) << '"' << c.message << '"';
         }
     }
+    // Nor one shorter where the bytes after the line's end read as the keyword's last character:
+    // here the dropping of the line's carriage returns left it there, and the log ends (Ctrl-Z)
+    // before a line feed. The line is "+ 05 Jan 09:07:03 XEN " and that character, then the
+    // keyword less it.
+    for (std::string_view keyword : {"Incoming cal", "File reques", "Dialling", "Calling ap", "FAX receive sessio", "Erro"}) {
+        const std::string line = "+ 05 Jan 09:07:03 XEN " + std::string(keyword.size(), '\r') + keyword.back() +
+                                 std::string(keyword.substr(0, keyword.size() - 1)) + "\x1a";
+        LineTotals totals = scan(line, MailerLogVariant::line1).totals;
+        for (auto counter : {&LineTotals::inCalls, &LineTotals::inRequests, &LineTotals::outCalls,
+                             &LineTotals::inBbs, &LineTotals::inFax, &LineTotals::errors})
+            EXPECT_EQ(totals.*counter, 0) << '"' << keyword << '"';
+    }
 }
 
 TEST(MailerScan, DotsDependOnTheLine)
@@ -126,8 +138,10 @@ TEST(MailerScan, ChargeUnitsOfLineTwoFromTheLastCharactersOfTheLine)
 
     EXPECT_EQ(scan(todays("   Charge:      7") + todays("   Charge:      12"), MailerLogVariant::line2).units, 19);
     EXPECT_EQ(scan(logLine("04 Jan", "XEN ", "   Charge:      12"), MailerLogVariant::line2).units, 0);
-    EXPECT_EQ(scan(logLine("05 Jan", "XEN ", "   Charge:      7", "09:07:03", ""), MailerLogVariant::line2).units, 0)
-        << "without its line feed the message is 17 characters";
+    // Without its line feed the message is 17 characters; the Ctrl-Z that ends a log is none.
+    for (std::string_view logEnd : {"", "\x1a"})
+        EXPECT_EQ(scan(logLine("05 Jan", "XEN ", "   Charge:      7", "09:07:03", logEnd), MailerLogVariant::line2).units, 0)
+            << ::testing::PrintToString(std::string(logEnd));
 }
 
 TEST(MailerScan, LineOneLeavesTheUnitsAlone)

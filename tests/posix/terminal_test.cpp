@@ -5,6 +5,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include <termios.h>
+
 namespace kestrow {
 namespace {
 
@@ -101,6 +103,7 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         int status;
         std::string echoed;
         std::string unread = {};
+        unsigned inputModes = 0; // what the terminal was set to before (stty)
     };
     const std::vector<Case> cases = {
         {"C.UTF-8", "A", 65, "A"},
@@ -128,6 +131,12 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         {"C.UTF-8", "\xC3\xA4", 132, "\xC3\xA4"},
         {"C.UTF-8", "\xC3\xA9", 130, "\xC3\xA9"},
         {"C.UTF-8", "\xC3\x9F", 225, "\xC3\x9F"},
+        // A terminal that strips the top bit of each byte (stty istrip) or ignores CR (stty igncr)
+        // gives the keys as any other in key mode. Whether it turns CR into LF or LF into CR (icrnl,
+        // inlcr) no key can show: both give 13.
+        {"C.UTF-8", "\xC3\xA4", 132, "\xC3\xA4", "", ISTRIP},
+        {"C", "\x84", 132, "\x84", "", ISTRIP},
+        {"C.UTF-8", "\r", 13, "", "", IGNCR},
         {"C.UTF-8", "\xE2\x82\xAC", 0, ""}, // the euro sign: not in code page 437
         // None of these is in code page 437: each lead byte at an edge of its length is read whole.
         {"C.UTF-8", "\xDF\xBF", 0, ""},
@@ -143,6 +152,7 @@ TEST(Terminal, KeyCodesAsThePcKeyboardGivesThem)
         TerminalScript script;
         script.locale = c.locale;
         script.typedAtKeyWait = c.typed;
+        script.inputModes = c.inputModes;
         TerminalRun run = runOnTerminal(folder.path, script);
         ASSERT_FALSE(run.timedOut) << c.typed << run.screen;
         EXPECT_EQ(run.exitStatus, c.status) << c.typed;

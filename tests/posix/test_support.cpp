@@ -311,6 +311,7 @@ TerminalRun runOnTerminal(const std::filesystem::path& folder, const TerminalScr
     termios before{};
     ::tcgetattr(slave, &before);
     before.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    before.c_iflag |= static_cast<tcflag_t>(script.inputModes);
     before.c_cc[VMIN] = 3;
     before.c_cc[VTIME] = 2;
     ::tcsetattr(slave, TCSANOW, &before);

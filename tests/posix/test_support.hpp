@@ -68,6 +68,7 @@ struct TerminalScript {
     std::string typedAtKeyWait; // typed once the program waits for its key
     int signalAtKeyWait = 0;    // sent once the program waits for its key
     bool nonBlocking = false;   // the terminal is handed over non-blocking, as a crashed program may leave it
+    unsigned inputModes = 0;    // input modes (c_iflag) the terminal has before the run, as stty sets them
     // SIGTSTP or SIGSTOP, sent once the program waits for its key. The program then runs as a
     // job-control shell runs a job, which a stop really stops; once stopped, the terminal gets
     // back its settings from before the run, as such a shell does, the program is continued
