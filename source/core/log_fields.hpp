@@ -23,8 +23,6 @@ struct LogColumns {
 
 // A line longer than this is read in pieces of this many characters, each a line of its own.
 constexpr std::size_t longestPiece = 254;
-// A line of this many characters, its line feed counted, is cut; shorter ones are skipped.
-constexpr std::size_t shortestCutLine = 11;
 
 // The bytes at `at` as one word, to compare columns a word at a time.
 template<typename Word>

@@ -21,6 +21,10 @@ struct PlainLog {
 // The next line with its line feed, or the next piece of a longer line; nothing at the end.
 std::optional<std::string> readLogLine(PlainLog& log);
 
+// A line of this many characters, its line feed counted, is cut; shorter ones are skipped. (The
+// program's scans need longer lines anyway: no keyword fits in a line this short.)
+constexpr std::size_t shortestCutLine = 11;
+
 // One log line (or one 254-character piece of a longer one) cut at fixed columns.
 struct LogLine {
     std::string_view status;
