@@ -1,7 +1,7 @@
 // Faults brought about on purpose inside the program, for the tests: linked into a test build
 // of the program (kestrow_with_faults) with -Wl,--wrap=read and -Wl,--wrap=write, so that the
-// program's read and write calls come here first, they do what KESTROW_TEST_FAULT says. A preload library would do the same
-// for a dynamic program only; a link reaches the static one (armhf) as well.
+// program's reads and writes come here first and do what KESTROW_TEST_FAULT says. A preload
+// library would do the same for a dynamic program only; a link reaches the static one (armhf).
 //   "read-error NAME AFTER": once AFTER bytes of the file NAME have been read, its reads fail
 //                            with EIO, as on a failing disk;
 //   "shrink NAME TO":        after the first read of the file NAME, the file is cut to TO bytes,
