@@ -86,7 +86,7 @@ TEST_P(MarkBlock, MarksEveryPositionOfAWord)
             }
 }
 
-// The walk's check of a block's text and the copy without carriage returns, held to what they
+// The walk's check of a block's text and the copy without stray carriage returns, held to what they
 // must find: random blocks, and a carriage return (alone, before a line feed, in a word's last
 // byte before one in the next word's first) or a Ctrl-Z at every position, in blocks of up to
 // 1100 bytes, so that the walk's early stop after 512 bytes is crossed too.
@@ -117,9 +117,11 @@ TEST_P(MarkBlock, ChecksAndCopiesTextAsThePlainLoopDoes)
         ASSERT_EQ(walk.unordinary, unordinary) << drawMarks(bytes, {});
         buffer = bytes + std::string(192, '\0'); // as it was before the walk wrote line feeds into it
         std::string copy(bytes.size() + 128, '?');
-        copy.resize(copyWithoutCarriageReturns(way, buffer.data(), bytes.size(), copy.data()));
-        std::string expected = bytes;
-        std::erase(expected, '\r');
+        copy.resize(copyWithoutStrayCarriageReturns(way, buffer.data(), bytes.size(), copy.data()));
+        std::string expected;
+        for (std::size_t at = 0; at < bytes.size(); ++at)
+            if (bytes[at] != '\r' || buffer[at + 1] == '\n')
+                expected += bytes[at];
         ASSERT_EQ(copy, expected) << drawMarks(bytes, {});
     }
 }

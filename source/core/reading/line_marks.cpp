@@ -9,7 +9,7 @@ namespace kestrow {
 namespace swar {
 void markBlock(const char* data, std::size_t size, LineMarks marks);
 LineWalk walkBlock(std::size_t size, LineWalk walk);
-std::size_t copyWithoutCarriageReturns(const char* data, std::size_t size, char* into);
+std::size_t copyWithoutStrayCarriageReturns(const char* data, std::size_t size, char* into);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -17,19 +17,19 @@ std::size_t copyWithoutCarriageReturns(const char* data, std::size_t size, char*
 namespace sse2 {
 void markBlock(const char* data, std::size_t size, LineMarks marks);
 LineWalk walkBlock(std::size_t size, LineWalk walk);
-std::size_t copyWithoutCarriageReturns(const char* data, std::size_t size, char* into);
+std::size_t copyWithoutStrayCarriageReturns(const char* data, std::size_t size, char* into);
 }
 namespace avx2 {
 void markBlock(const char* data, std::size_t size, LineMarks marks);
 LineWalk walkBlock(std::size_t size, LineWalk walk);
-std::size_t copyWithoutCarriageReturns(const char* data, std::size_t size, char* into);
+std::size_t copyWithoutStrayCarriageReturns(const char* data, std::size_t size, char* into);
 }
 #elif defined(__aarch64__)
 #define KESTROW_NEON 1
 namespace neon {
 void markBlock(const char* data, std::size_t size, LineMarks marks);
 LineWalk walkBlock(std::size_t size, LineWalk walk);
-std::size_t copyWithoutCarriageReturns(const char* data, std::size_t size, char* into);
+std::size_t copyWithoutStrayCarriageReturns(const char* data, std::size_t size, char* into);
 }
 #endif
 
@@ -85,14 +85,18 @@ void markPlainly(const char* data, std::size_t size, LineMarks marks)
 
 std::size_t copyPlainly(const char* data, std::size_t size, char* into)
 {
-    return static_cast<std::size_t>(std::remove_copy(data, data + size, into, '\r') - into);
+    char* out = into;
+    for (std::size_t at = 0; at < size; ++at)
+        if (data[at] != '\r' || data[at + 1] == '\n')
+            *out++ = data[at];
+    return static_cast<std::size_t>(out - into);
 }
 
 // The three procedures of one way.
 struct WayOfMarking {
     void (*markBlock)(const char* data, std::size_t size, LineMarks marks);
     LineWalk (*walkBlock)(std::size_t size, LineWalk walk);
-    std::size_t (*copyWithoutCarriageReturns)(const char* data, std::size_t size, char* into);
+    std::size_t (*copyWithoutStrayCarriageReturns)(const char* data, std::size_t size, char* into);
 };
 
 WayOfMarking wayOf(MarkingWay way)
@@ -100,16 +104,16 @@ WayOfMarking wayOf(MarkingWay way)
     switch (way) {
 #ifdef KESTROW_X86_VECTORS
     case MarkingWay::sse2:
-        return {sse2::markBlock, sse2::walkBlock, sse2::copyWithoutCarriageReturns};
+        return {sse2::markBlock, sse2::walkBlock, sse2::copyWithoutStrayCarriageReturns};
     case MarkingWay::avx2:
-        return {avx2::markBlock, avx2::walkBlock, avx2::copyWithoutCarriageReturns};
+        return {avx2::markBlock, avx2::walkBlock, avx2::copyWithoutStrayCarriageReturns};
 #endif
 #ifdef KESTROW_NEON
     case MarkingWay::neon:
-        return {neon::markBlock, neon::walkBlock, neon::copyWithoutCarriageReturns};
+        return {neon::markBlock, neon::walkBlock, neon::copyWithoutStrayCarriageReturns};
 #endif
     case MarkingWay::swar:
-        return {swar::markBlock, swar::walkBlock, swar::copyWithoutCarriageReturns};
+        return {swar::markBlock, swar::walkBlock, swar::copyWithoutStrayCarriageReturns};
     default:
         return {markPlainly, walkPlainly, copyPlainly};
     }
@@ -124,9 +128,9 @@ void markBlock(MarkingWay way, const char* data, std::size_t size, LineMarks mar
 
 LineWalk walkBlock(MarkingWay way, std::size_t size, LineWalk walk) { return wayOf(way).walkBlock(size, walk); }
 
-std::size_t copyWithoutCarriageReturns(MarkingWay way, const char* data, std::size_t size, char* into)
+std::size_t copyWithoutStrayCarriageReturns(MarkingWay way, const char* data, std::size_t size, char* into)
 {
-    return wayOf(way).copyWithoutCarriageReturns(data, size, into);
+    return wayOf(way).copyWithoutStrayCarriageReturns(data, size, into);
 }
 
 bool canMarkWith(MarkingWay way)

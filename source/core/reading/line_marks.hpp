@@ -30,10 +30,11 @@ void markBlock(MarkingWay way, const char* data, std::size_t size, LineMarks mar
 // stopped early. The 64 bytes past `size` must be readable and zero.
 LineWalk walkBlock(MarkingWay way, std::size_t size, LineWalk walk);
 
-// Copies bytes [0, size) of `data` without their carriage returns into `into`, and returns how
-// many it copied. The 128 bytes past `size` must be readable and zero; up to 128 bytes past the
-// copy's end are written over.
-std::size_t copyWithoutCarriageReturns(MarkingWay way, const char* data, std::size_t size, char* into);
+// Copies bytes [0, size) of `data` without their stray carriage returns (those no line feed
+// follows) into `into`, and returns how many it copied: text that is ordinary but for a
+// Ctrl-Z. The 128 bytes past `size` must be readable and zero; up to 128 bytes past the copy's
+// end are written over.
+std::size_t copyWithoutStrayCarriageReturns(MarkingWay way, const char* data, std::size_t size, char* into);
 
 // The ways compiled into this build, from the plain loop to the widest; a processor may lack
 // some of them, and the fastest it has is the widest it runs.

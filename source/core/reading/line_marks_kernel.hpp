@@ -6,8 +6,8 @@
 //       unordinary |= andNot(bytes == '\r', next bytes == '\n') | bytes == Ctrl-Z
 //   walk the lines whose line feeds stand in the word (line_walk.hpp)
 //
-// The same word's carriage returns give the copy of a text without them, a run from one to the
-// next at a time; and the marks stored (markBlock) are those the tests hold every way's to.
+// The same word's stray carriage returns (no line feed next) give the copy of a text without
+// them, a run from one to the next at a time; and the marks stored (markBlock) are those the tests hold every way's to.
 //
 // The kernel's contract: each width defines, in a namespace of its own, before it includes
 // this file (no include guard: it is meant to be included once per width)
@@ -106,17 +106,31 @@ KESTROW_WIDTH_TARGET LineWalk walkBlock(std::size_t size, LineWalk walk)
     return walk;
 }
 
-KESTROW_WIDTH_TARGET std::size_t copyWithoutCarriageReturns(const char* data, std::size_t size, char* into)
+// The carriage returns of the 64 bytes at `word` that no line feed follows.
+KESTROW_WIDTH_TARGET inline std::uint64_t strayCarriageReturnsOf(const char* word)
+{
+    std::uint64_t marks = 0;
+#pragma GCC unroll 8
+    for (std::size_t part = 0; part < 64 / bytesPerVector; ++part) {
+        Bytes bytes, next;
+        std::memcpy(&bytes, word + part * bytesPerVector, sizeof bytes);
+        std::memcpy(&next, word + part * bytesPerVector + 1, sizeof next);
+        marks |= movemask(andNot(equalBytes(bytes, '\r'), equalBytes(next, '\n'))) << part * bytesPerVector;
+    }
+    return marks;
+}
+
+KESTROW_WIDTH_TARGET std::size_t copyWithoutStrayCarriageReturns(const char* data, std::size_t size, char* into)
 {
     char* out = into;
     for (const char* word = data; word < data + size; word += 64) {
-        std::uint64_t carriageReturns = marksOf(word, '\r');
+        std::uint64_t strays = strayCarriageReturnsOf(word);
         // 64 bytes whatever a run's length: what follows it is written over by the next run.
-        for (const char* from = word;; carriageReturns &= carriageReturns - 1) {
-            const char* const stop = word + (carriageReturns == 0 ? 64 : std::countr_zero(carriageReturns));
+        for (const char* from = word;; strays &= strays - 1) {
+            const char* const stop = word + (strays == 0 ? 64 : std::countr_zero(strays));
             std::memcpy(out, from, 64);
             out += stop - from;
-            if (carriageReturns == 0)
+            if (strays == 0)
                 break;
             from = stop + 1;
         }

@@ -1,6 +1,6 @@
 // The reading: the log read a block at a time behind the unread bytes of the last one, each
 // block's text marked and walked in one pass (line_walk.hpp), as it stands when it is ordinary
-// and else cut at its Ctrl-Z and without its carriage returns (READING.md).
+// and else cut at its Ctrl-Z and without its stray carriage returns (READING.md).
 #include "reading/log_reading.hpp"
 
 #include "reading/line_walk.hpp"
@@ -35,7 +35,7 @@ std::uint64_t dateWord(const DateKey& day)
 }
 
 // Puts the unread bytes of the last block before the next block, and walks its text, cut at a
-// Ctrl-Z and without its carriage returns unless it is ordinary; its last line, if it has no
+// Ctrl-Z and without its stray carriage returns unless it is ordinary; its last line, if it has no
 // line feed there, waits for the next block in whole pieces. A short read is no end: only 0
 // ends the source.
 void readAndWalkBlock(ReadingState& state)
@@ -59,7 +59,7 @@ void readAndWalkBlock(ReadingState& state)
     std::memset(block + end, 0, zerosAfter);
     LineWalk walk = walkBlock(state.marking, end, {&state, block, dateWord(state.rule.day), block});
     if (walk.unordinary) {
-        // Walked again, cut at its Ctrl-Z and without its carriage returns: the first walk's
+        // Walked again, cut at its Ctrl-Z and without its stray carriage returns: the first walk's
         // writes, a line feed over a carriage return before one, only add empty lines to it.
         if (const void* endOfFile = std::memchr(block, 26, end)) { // Ctrl-Z
             end = static_cast<std::size_t>(static_cast<const char*>(endOfFile) - block);
@@ -67,7 +67,7 @@ void readAndWalkBlock(ReadingState& state)
             state.sourceEnded = true;
         }
         char* const text = state.withoutCarriageReturns;
-        end = copyWithoutCarriageReturns(state.marking, block, end, text);
+        end = copyWithoutStrayCarriageReturns(state.marking, block, end, text);
         std::memset(text + end, 0, zerosAfter);
         walk = walkBlock(state.marking, end, {&state, text, walk.day, text});
     }
