@@ -6,8 +6,10 @@
 //       unordinary |= andNot(bytes == '\r', next bytes == '\n') | bytes == Ctrl-Z
 //   walk the lines whose line feeds stand in the word (line_walk.hpp)
 //
-// The same word's stray carriage returns (no line feed next) give the copy of a text without
-// them, a run from one to the next at a time; and the marks stored (markBlock) are those the tests hold every way's to.
+// The same word's stray carriage returns (no line feed next: the marks of the carriage returns
+// less those of the line feeds one byte on) give the copy of a text without them, a run from
+// one to the next at a time; those marks, stored by markBlock, are what the tests hold every
+// way's to.
 //
 // The kernel's contract: each width defines, in a namespace of its own, before it includes
 // this file (no include guard: it is meant to be included once per width)
@@ -106,18 +108,11 @@ KESTROW_WIDTH_TARGET LineWalk walkBlock(std::size_t size, LineWalk walk)
     return walk;
 }
 
-// The carriage returns of the 64 bytes at `word` that no line feed follows.
+// The carriage returns of the 64 bytes at `word` that no line feed follows: the marks of the
+// line feeds one byte on are those of the bytes that follow.
 KESTROW_WIDTH_TARGET inline std::uint64_t strayCarriageReturnsOf(const char* word)
 {
-    std::uint64_t marks = 0;
-#pragma GCC unroll 8
-    for (std::size_t part = 0; part < 64 / bytesPerVector; ++part) {
-        Bytes bytes, next;
-        std::memcpy(&bytes, word + part * bytesPerVector, sizeof bytes);
-        std::memcpy(&next, word + part * bytesPerVector + 1, sizeof next);
-        marks |= movemask(andNot(equalBytes(bytes, '\r'), equalBytes(next, '\n'))) << part * bytesPerVector;
-    }
-    return marks;
+    return marksOf(word, '\r') & ~marksOf(word + 1, '\n');
 }
 
 KESTROW_WIDTH_TARGET std::size_t copyWithoutStrayCarriageReturns(const char* data, std::size_t size, char* into)
