@@ -12,7 +12,8 @@ LineWalk walkBlock(std::size_t size, LineWalk walk);
 std::size_t copyWithoutStrayCarriageReturns(const char* data, std::size_t size, char* into);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+// The vector ways on x86, but in the DOS program, which runs on a 386 in real mode.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(KESTROW_REAL_MODE)
 #define KESTROW_X86_VECTORS 1
 namespace sse2 {
 void markBlock(const char* data, std::size_t size, LineMarks marks);

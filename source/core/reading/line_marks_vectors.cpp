@@ -6,7 +6,7 @@
 // Which one runs is decided in line_marks.cpp.
 #include "reading/line_walk.hpp"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(KESTROW_REAL_MODE)
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>

@@ -44,7 +44,13 @@ struct ReadingState {
     std::size_t batchCount = 0;
 };
 
+// The DOS program (KESTROW_REAL_MODE) holds its code, data, heap and stack in one segment of
+// 64 KiB: its blocks are small, which costs it a DOS call per 4 KiB and nothing else.
+#ifdef KESTROW_REAL_MODE
+constexpr std::size_t logBlockSize = 4 * 1024;
+#else
 constexpr std::size_t logBlockSize = 128 * 1024;
+#endif
 
 // Reads the bytes `source` gives, which it reads no more once it gave 0, with a marking way
 // and a block size of the caller's choosing (tests, the fuzz target, the microbenchmark);

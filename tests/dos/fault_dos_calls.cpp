@@ -1,0 +1,201 @@
+// The DOS calls of KESTFLT.COM, the test build of the DOS program: each goes to DOS as in the
+// program, but for the faults that FAULTS.TXT in the current folder names, one a line:
+//   ansi                  the multiplex call answers that ANSI.SYS is loaded
+//   open NAME CODE        opening NAME fails with DOS error CODE
+//   device NAME           NAME opens as a device
+//   read NAME BYTES CODE  the read of NAME that would pass BYTES bytes fails with CODE, or with
+//                         CODE 0 gives nothing, as at the end of a file that has shrunk
+//   write BYTES CODE      the write to standard output that would pass BYTES bytes fails with
+//                         CODE, or with CODE 0 writes fewer bytes than asked, as on a full disk
+// And what the program writes to standard error, which DOS's command line cannot redirect,
+// goes to STDERR.TXT in the current folder, for the test to read.
+#include "dos_calls.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace kestrow::dos {
+
+namespace {
+
+struct Fault {
+    std::string_view kind;
+    std::string_view name;
+    std::uint32_t bytes = 0;
+    std::uint16_t code = 0;
+};
+
+std::array<char, 1024> faultText{};
+std::array<Fault, 16> faults{};
+std::size_t faultCount = 0;
+bool faultsLoaded = false;
+
+// What a handle was opened as, and how far it has been read.
+struct OpenFile {
+    std::uint16_t handle = 0xffff;
+    std::string_view name;
+    std::uint32_t bytesRead = 0;
+};
+std::array<OpenFile, 8> openFiles{};
+std::uint32_t bytesWritten = 0;
+std::uint16_t standardErrorFile = 0xffff;
+
+std::string_view nextWord(std::string_view& line)
+{
+    while (!line.empty() && line.front() == ' ')
+        line.remove_prefix(1);
+    const std::size_t end = std::min(line.find(' '), line.size());
+    const std::string_view word = line.substr(0, end);
+    line.remove_prefix(end);
+    return word;
+}
+
+std::uint32_t numberOf(std::string_view word)
+{
+    std::uint32_t value = 0;
+    for (char digit : word)
+        value = value * 10 + static_cast<std::uint32_t>(digit - '0');
+    return value;
+}
+
+void loadFaults()
+{
+    faultsLoaded = true;
+    Registers open{.ax = 0x3d00, .dx = offsetOf("FAULTS.TXT")};
+    callInterrupt<0x21>(open);
+    if (open.carry)
+        return;
+    Registers read{.ax = 0x3f00, .bx = open.ax, .cx = faultText.size() - 1, .dx = offsetOf(faultText.data())};
+    callInterrupt<0x21>(read);
+    Registers close{.ax = 0x3e00, .bx = open.ax};
+    callInterrupt<0x21>(close);
+    std::string_view text(faultText.data(), read.carry ? 0 : read.ax);
+    while (!text.empty() && faultCount < faults.size()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        Fault fault;
+        fault.kind = nextWord(line);
+        if (fault.kind == "open" || fault.kind == "device" || fault.kind == "read")
+            fault.name = nextWord(line);
+        if (fault.kind == "read" || fault.kind == "write")
+            fault.bytes = numberOf(nextWord(line));
+        fault.code = static_cast<std::uint16_t>(numberOf(nextWord(line)));
+        if (!fault.kind.empty())
+            faults[faultCount++] = fault;
+    }
+}
+
+const Fault* faultOf(std::string_view kind, std::string_view name = {})
+{
+    for (std::size_t at = 0; at < faultCount; ++at)
+        if (faults[at].kind == kind && faults[at].name == name)
+            return &faults[at];
+    return nullptr;
+}
+
+OpenFile* fileOf(std::uint16_t handle)
+{
+    for (OpenFile& file : openFiles)
+        if (file.handle == handle)
+            return &file;
+    return nullptr;
+}
+
+void fail(Registers& registers, std::uint16_t code)
+{
+    registers.ax = code;
+    registers.carry = true;
+}
+
+std::string_view nameAt(std::uint16_t offset)
+{
+    const char* name = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(offset));
+    return {name, std::strlen(name)};
+}
+
+} // namespace
+
+void callDos(Registers& registers)
+{
+    if (!faultsLoaded)
+        loadFaults();
+    const std::uint16_t function = registers.ax >> 8;
+    if (function == 0x3d) {
+        const std::string_view name = nameAt(registers.dx);
+        if (const Fault* fault = faultOf("open", name)) {
+            fail(registers, fault->code);
+            return;
+        }
+        callInterrupt<0x21>(registers);
+        if (OpenFile* free = fileOf(0xffff); free != nullptr && !registers.carry)
+            *free = {registers.ax, name, 0};
+        return;
+    }
+    OpenFile* file = fileOf(registers.bx);
+    if (function == 0x44 && (registers.ax & 0xff) == 0 && file != nullptr && faultOf("device", file->name)) {
+        callInterrupt<0x21>(registers);
+        registers.dx |= isDevice;
+        return;
+    }
+    if (function == 0x3f && file != nullptr) {
+        if (const Fault* fault = faultOf("read", file->name);
+            fault != nullptr && file->bytesRead + registers.cx > fault->bytes) {
+            if (fault->code == 0)
+                registers.ax = 0;
+            else
+                fail(registers, fault->code);
+            return;
+        }
+        callInterrupt<0x21>(registers);
+        if (!registers.carry)
+            file->bytesRead += registers.ax;
+        return;
+    }
+    if (function == 0x3e && file != nullptr)
+        *file = OpenFile{};
+    if (function == 0x40 && registers.bx == 2) {
+        if (standardErrorFile == 0xffff) {
+            Registers create{.ax = 0x3c00, .cx = 0, .dx = offsetOf("STDERR.TXT")};
+            callInterrupt<0x21>(create);
+            standardErrorFile = create.carry ? 0xfffe : create.ax;
+        }
+        registers.bx = standardErrorFile;
+        callInterrupt<0x21>(registers);
+        return;
+    }
+    if (function == 0x40 && registers.bx == 1) {
+        if (const Fault* fault = faultOf("write"); fault != nullptr && bytesWritten + registers.cx > fault->bytes) {
+            if (fault->code != 0) {
+                fail(registers, fault->code);
+                return;
+            }
+            registers.cx = static_cast<std::uint16_t>(fault->bytes - bytesWritten);
+            callInterrupt<0x21>(registers);
+            bytesWritten = fault->bytes;
+            return;
+        }
+        callInterrupt<0x21>(registers);
+        if (!registers.carry)
+            bytesWritten += registers.ax;
+        return;
+    }
+    callInterrupt<0x21>(registers);
+}
+
+void callMultiplex(Registers& registers)
+{
+    if (!faultsLoaded)
+        loadFaults();
+    if (registers.ax == 0x1a00 && faultOf("ansi") != nullptr) {
+        registers.ax = 0x1aff;
+        return;
+    }
+    callInterrupt<0x2f>(registers);
+}
+
+} // namespace kestrow::dos
