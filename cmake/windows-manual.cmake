@@ -1,12 +1,13 @@
 # cmake -DMANDOC=mandoc -DMANUAL_PAGE=man/kestrow.1 -DWINDOWS_PAGE=packaging/windows/kestrow-windows.1
 #       -DASSEMBLED=kestrow-windows.1 -DOUTPUT=kestrow.html -DZIP_FOLDER=kestrow-0.60-win32
 #       -DWINDOWS_BITS=32 -DMANUAL_PAGE_FOLDER=kestrow-0.60-win64 -P windows-manual.cmake
-# The manual of a Windows ZIP: the Windows page, with each line "From man/kestrow.1: NAME"
+# The manual of a Windows or the DOS ZIP: the Windows or DOS page, with each line "From man/kestrow.1: NAME"
 # replaced by the part of the manual page between ".\" For Windows too: NAME" and
 # ".\" End: NAME", so that what both systems share is written once. The ZIP's folder stands
 # for @KESTROW_ZIP_FOLDER@ and its Windows (32 or 64) for @KESTROW_WINDOWS_BITS@, and in the
 # parts taken in for the folder they name, MANUAL_PAGE_FOLDER (the 64-bit ZIP's). The page
-# must pass mandoc's lint, as the manual page must, and is rendered as HTML for a browser.
+# must pass mandoc's lint, as the manual page must, and is rendered as HTML for a browser, or,
+# where OUTPUT ends in .TXT (DOS has no browser), as plain text with CR LF line ends.
 file(READ "${WINDOWS_PAGE}" page)
 file(READ "${MANUAL_PAGE}" manual)
 # As roff writes them: a hyphen of a name is "\-".
@@ -44,11 +45,25 @@ execute_process(
 if(NOT lint STREQUAL "")
     message(FATAL_ERROR "mandoc warns about the Windows manual:\n${lint}")
 endif()
-execute_process(
-    COMMAND "${MANDOC}" -T html "${ASSEMBLED}"
-    OUTPUT_FILE "${OUTPUT}"
-    RESULT_VARIABLE result
-)
+if(OUTPUT MATCHES "\\.TXT$")
+    # mandoc's ASCII output marks bold and underlined letters by a backspace and the letter
+    # again, which an editor shows as control characters: taken out.
+    execute_process(
+        COMMAND "${MANDOC}" -T ascii -O width=78 "${ASSEMBLED}"
+        OUTPUT_VARIABLE text
+        RESULT_VARIABLE result
+    )
+    string(ASCII 8 backspace)
+    string(REGEX REPLACE "[^\n]${backspace}" "" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE "${OUTPUT}" "${text}")
+else()
+    execute_process(
+        COMMAND "${MANDOC}" -T html "${ASSEMBLED}"
+        OUTPUT_FILE "${OUTPUT}"
+        RESULT_VARIABLE result
+    )
+endif()
 if(NOT result EQUAL 0)
     file(REMOVE "${OUTPUT}")
     message(FATAL_ERROR "mandoc could not render ${ASSEMBLED} as HTML: ${result}")
