@@ -3,11 +3,17 @@
 # compares its whole output with the one the generator expects, so that every way through
 # the reading is taken on every shape, not only in the benchmark.
 #
-#   check_shapes.sh GENERATOR PROGRAM [EMULATOR...]
+#   check_shapes.sh [--crlf] GENERATOR PROGRAM [EMULATOR...]
 #
 # The emulator, with its arguments, runs both programs where they are built for another
-# processor.
+# processor. --crlf is for a Windows program, which ends each line with CR LF where the
+# generator expects a line feed alone, as every other program writes.
 set -euo pipefail
+line_end=lf
+if [[ ${1-} == --crlf ]]; then
+    line_end=crlf
+    shift
+fi
 generator=$(realpath "$1")
 program=$(realpath "$2")
 emulator=("${@:3}")
@@ -32,21 +38,27 @@ for shape in $shapes; do
         [[ $(LC_ALL=C date '+%d %b') == "$today" ]] && break
     done
     sed 's/actual time [0-9][0-9]:[0-9][0-9]:[0-9][0-9]/actual time HH:MM:SS/' "$folder/shown" >"$folder/shown-without-time"
-    if ! cmp -s "$folder/shown-without-time" "$folder/expected-output"; then
+    expected=$folder/expected-output
+    if [[ $line_end == crlf ]]; then
+        # The whole file as one record, so that a last line without a line end gets no CR.
+        sed -z 's/\n/\r\n/g' "$folder/expected-output" >"$folder/expected-output-crlf"
+        expected=$folder/expected-output-crlf
+    fi
+    if ! cmp -s "$folder/shown-without-time" "$expected"; then
         echo "$shape: the output differs from the generator's" >&2
-        cmp "$folder/expected-output" "$folder/shown-without-time" >&2 || true
+        cmp "$expected" "$folder/shown-without-time" >&2 || true
         failed=1
         continue
     fi
     # The report ends with the code of the key read, 0 at the end of standard input; the
     # nothing-happened stop with 1.
     expected_status=0
-    grep -q 'nix los' "$folder/expected-output" && expected_status=1
+    grep -q 'nix los' "$expected" && expected_status=1
     if ((status != expected_status)); then
         echo "$shape: exit status $status, expected $expected_status" >&2
         failed=1
         continue
     fi
-    echo "$shape: $(wc -c <"$folder/expected-output") bytes of output as expected, status $status"
+    echo "$shape: $(wc -c <"$expected") bytes of output as expected, status $status"
 done
 exit "$failed"

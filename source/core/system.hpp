@@ -91,7 +91,8 @@ struct OutputTraits {
 OutputTraits inspectStandardOutput();
 
 // Writes code page 437 text to standard output: on a terminal or console in the encoding it
-// shows, elsewhere byte for byte. A screen clear ("\033[2J") followed by "\033[H" clears the
+// shows, elsewhere byte for byte, but that DOS and Windows end each line with CR LF, as their
+// consoles and editors take it. A screen clear ("\033[2J") followed by "\033[H" clears the
 // screen and puts the cursor top left on a terminal. False, with what failed, when the text
 // could not be written.
 bool writeStandardOutput(std::string_view text, OutputFailure& failure);
@@ -100,7 +101,8 @@ bool writeStandardOutput(std::string_view text, OutputFailure& failure);
 // returns where it has none.
 void endLikeAFilter();
 
-// Writes text to standard error as it stands; nothing is said when that fails.
+// Writes text to standard error as it stands (lines ending CR LF on DOS and Windows); nothing
+// is said when that fails.
 void writeStandardError(std::string_view text);
 
 // One key from standard input: from a terminal or console as the PC keyboard gives it

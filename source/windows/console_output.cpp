@@ -17,6 +17,24 @@ constexpr std::string_view cursorHome = "\033[H";
 // Older consoles take at most 64 KiB per WriteConsoleW.
 constexpr std::size_t consoleWritePiece = 8192;
 
+// Windows' editors (Notepad before Windows 10 1809) and the mailbox's DOS programs see a line
+// end only in CR LF; the core ends each line with a line feed alone. The whole text is
+// converted before any of it is written: a file or pipe gets each CR in the same write as its
+// LF, and the count of a short write is one of the converted bytes, which the next write
+// goes on from.
+std::string withCarriageReturns(std::string_view text)
+{
+    std::string lines;
+    lines.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    for (std::size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos; lineFeed = text.find('\n')) {
+        lines.append(text.substr(0, lineFeed));
+        lines.append("\r\n");
+        text.remove_prefix(lineFeed + 1);
+    }
+    lines.append(text);
+    return lines;
+}
+
 bool failWithLastError(int& error)
 {
     error = static_cast<int>(::GetLastError());
@@ -126,12 +144,15 @@ OutputFailure failureOf(int error)
 
 bool writeAsTheHandleTakesIt(HANDLE output, std::string_view text, int& error)
 {
+    // A console gets CR LF too, and shows it as it shows a line feed; it keeps its cursor
+    // between writes, so a CR and LF that its pieces part still end one line.
+    const std::string lines = withCarriageReturns(text);
     DWORD mode = 0;
     if (::GetConsoleMode(output, &mode) == 0)
-        return writeBytes(output, text, error);
+        return writeBytes(output, lines, error);
     if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0)
-        return writeConsoleText(output, text, error);
-    return writeConsoleWithoutEscapes(output, text, error);
+        return writeConsoleText(output, lines, error);
+    return writeConsoleWithoutEscapes(output, lines, error);
 }
 
 OutputTraits inspectStandardOutput()
@@ -169,9 +190,9 @@ void endLikeAFilter() {}
 void writeStandardError(std::string_view text)
 {
     HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
-    DWORD written = 0;
+    int error = 0;
     if (errors != nullptr && errors != INVALID_HANDLE_VALUE)
-        ::WriteFile(errors, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        writeBytes(errors, withCarriageReturns(text), error);
 }
 
 } // namespace kestrow

@@ -45,6 +45,21 @@ void takeAvailable(HANDLE pipe, std::string& into)
     }
 }
 
+std::string readWholeFile(const std::filesystem::path& path)
+{
+    std::string bytes;
+    HANDLE file = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (::ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0 && got > 0)
+        bytes.append(chunk, got);
+    ::CloseHandle(file);
+    return bytes;
+}
+
 void writeAndClose(HANDLE& pipe, const std::string& bytes)
 {
     DWORD written = 0;
@@ -81,8 +96,10 @@ ChildRun runKestrow(const std::filesystem::path& folder, const ChildLaunch& how)
     if (how.output == OutputTo::readerGone)
         closeHandle(output.read);
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    if (how.output == OutputTo::readOnlyFile)
-        output.write = ::CreateFileW((folder / "report.txt").wstring().c_str(), GENERIC_READ,
+    const std::filesystem::path report = folder / "report.txt";
+    if (how.output == OutputTo::file || how.output == OutputTo::readOnlyFile)
+        output.write = ::CreateFileW(report.wstring().c_str(),
+                                     how.output == OutputTo::file ? GENERIC_WRITE : GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (how.output == OutputTo::fullDevice)
@@ -141,6 +158,8 @@ ChildRun runKestrow(const std::filesystem::path& folder, const ChildLaunch& how)
     closeHandle(output.read);
     closeHandle(errors.read);
     closeHandle(input.write);
+    if (how.output == OutputTo::file)
+        run.out = readWholeFile(report);
     return run;
 }
 

@@ -12,6 +12,7 @@ enum class OutputTo {
     nothing,             // no handle at all
     readerGone,          // a pipe whose reading end is closed before the program starts
     readerGoneAtKeyWait, // a pipe whose reading end is closed once the report has come, before the key
+    file,                // a file in the folder, as a batch file's >REPORT.TXT gives it, read into ChildRun::out
     readOnlyFile,        // a file in the folder, opened for reading alone
     fullDevice,          // Linux's /dev/full, as Wine shows it (Z:\dev\full): every write finds no space
 };

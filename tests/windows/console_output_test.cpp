@@ -2,16 +2,21 @@
 // Windows 10 and 11 where the program cannot switch their processing on): the program clears
 // the screen and puts the cursor home through the console's own calls. Wine's console takes
 // escapes, so the program's runs under Wine never go this way; here the text goes into a
-// screen buffer whose mode says it takes none, and the buffer is read back.
+// screen buffer whose mode says it takes none, and the buffer is read back. Last, the same
+// writing to a file, whose bytes are read back.
 #include "console_output.hpp"
 
 #include "code_page_437.hpp"
+#include "core_support.hpp"
 #include "date_key.hpp"
 #include "day_report.hpp"
 #include "own_console.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@ namespace kestrow {
 namespace {
 
 using testing::OwnConsole;
+using testing::ScratchFolder;
 using testing::shownRows;
 
 struct ScreenBuffer {
@@ -147,6 +153,50 @@ TEST(WindowsConsoleWithoutEscapes, TheReportClearsTheScreenAndStandsTopLeft)
     ASSERT_NE(::GetConsoleScreenBufferInfo(screen.handle, &info), 0);
     EXPECT_EQ(info.dwCursorPosition.X, 0);
     EXPECT_EQ(info.dwCursorPosition.Y, static_cast<SHORT>(written));
+}
+
+// A file gets each line feed as CR LF, as Windows' editors and the mailbox's DOS programs
+// end a line, and every other byte as it stands: code page 437's, the escape sequences, a
+// lone carriage return. Pieces that end and begin with a line end, an empty one, and one far
+// larger than the core's buffer.
+TEST(WindowsOutputToAFile, EachLineFeedBecomesCrLfAndEveryOtherByteStays)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder.path / "report.txt";
+    HANDLE file = ::CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << ::GetLastError();
+    std::string everyByte;
+    for (int byte = 0; byte <= 0xFF; ++byte)
+        everyByte += static_cast<char>(byte);
+    std::string manyLines;
+    for (int line = 0; line < 20'000; ++line)
+        manyLines += std::string(static_cast<std::size_t>(line % 7), '.') + "\n";
+    const std::vector<std::string> pieces = {
+        "Kestrow 0.60\xE1\nScanne und verarbeite LOGS \n", ".....", "", "\033[2J\033[H\n", "\n\n", everyByte,
+        "\rno line end", manyLines,
+    };
+    std::string expected;
+    for (const std::string& piece : pieces) {
+        int error = 0;
+        EXPECT_TRUE(writeAsTheHandleTakesIt(file, piece, error)) << "error " << error;
+        for (char byte : piece)
+            expected += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+    }
+    ::CloseHandle(file);
+
+    std::string written;
+    file = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << ::GetLastError();
+    char chunk[4096];
+    DWORD got = 0;
+    while (::ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0 && got > 0)
+        written.append(chunk, got);
+    ::CloseHandle(file);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "the file differs from byte " << std::distance(
+        expected.begin(), std::mismatch(expected.begin(), expected.end(), written.begin(), written.end()).first);
 }
 
 } // namespace

@@ -7,6 +7,7 @@ console_under_wine.py WINE KESTROW_EXE, with WINEPREFIX set."""
 
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -73,10 +74,11 @@ def run_on_terminal(wine, program, folder, typed_ahead=b"", typed_at_key_wait=b"
 
 def plain_text(screen):
     """What stands on the screen as text: without Wine's cursor hiding and line erasing, with
-    every line end a line feed."""
+    every line end a line feed. Where Wine's console moves the cursor on over the blanks of a
+    line it has erased (as it may after a carriage return), the blanks stand."""
     for control in [b"\x1b[?25l", b"\x1b[?25h", b"\x1b[K", b"\r"]:
         screen = screen.replace(control, b"")
-    return screen
+    return re.sub(rb"\x1b\[([0-9]*)C", lambda move: b" " * int(move.group(1) or b"1"), screen)
 
 
 def check_line_ends(wine, program, failures):
@@ -108,7 +110,8 @@ def check_line_ends(wine, program, failures):
 def check_report_file_in_console(wine, program, failures):
     """The papers' way to read a report written to a file on Windows: type in a command
     prompt, whose console shows code page 437 as the program's own screen does. What stands
-    after the clear-screen sequence is the report, its characters as the program shows them."""
+    after the clear-screen sequence is the report, its characters as the program shows them,
+    its lines ending in CR LF in the file."""
     folder = tempfile.mkdtemp(prefix="kestrow-console-")
     try:
         with open(os.path.join(folder, "XENIA1.LOG"), "w", newline="") as log:
@@ -118,11 +121,17 @@ def check_report_file_in_console(wine, program, failures):
                            timeout=LONGEST_RUN)
         with open(os.path.join(folder, "REPORT.TXT"), "rb") as report:
             written = report.read()
+        # Each line of the file ends in CR LF, as Windows' editors and the DOS programs read one.
+        lone_line_feeds = written.replace(b"\r\n", b"").count(b"\n")
+        lone_returns = written.replace(b"\r\n", b"").count(b"\r")
+        if b"\r\n" not in written or lone_line_feeds or lone_returns:
+            failures.append("REPORT.TXT: %d line feeds without a carriage return before them, %d carriage "
+                            "returns without a line feed after them: %r" % (lone_line_feeds, lone_returns, written))
         status, screen = run_on_terminal(wine, "cmd", folder, arguments=["/c", "type", "REPORT.TXT"])
         # A console shows tabs as blanks to the next stop and keeps no blank at a line's end.
         def as_shown(text):
             return b"\n".join(line.expandtabs(8).rstrip(b" ") for line in text.split(b"\n"))
-        expected = as_shown(written.split(b"\x1b[2J")[-1].decode("cp437").encode())
+        expected = as_shown(written.replace(b"\r\n", b"\n").split(b"\x1b[2J")[-1].decode("cp437").encode())
         shown = as_shown(plain_text(screen).split(b"\x1b[2J")[-1])
         if status != 0 or b"\x1b[2J" not in written or "v0.60ß".encode() not in expected or shown != expected:
             failures.append("type REPORT.TXT: status %s; shows %r for the report %r" % (status, shown, written))

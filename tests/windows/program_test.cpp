@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <windows.h>
 
@@ -25,6 +29,38 @@ const std::string& nothingHappened = testing::shownNothingHappened;
 
 std::string today() { return std::string(testing::todayKey().view()); }
 
+// What the program writes on Windows of text that other systems get as it stands: each line
+// feed after a carriage return.
+std::string onWindows(std::string_view text)
+{
+    std::string lines;
+    for (char byte : text) {
+        if (byte == '\n')
+            lines += '\r';
+        lines += byte;
+    }
+    return lines;
+}
+
+// Every line feed comes right after a carriage return, and every carriage return right before
+// a line feed: none missing, none doubled, none alone.
+::testing::AssertionResult endsEveryLineWithCrLf(std::string_view bytes)
+{
+    std::size_t lineFeeds = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] == '\n') {
+            ++lineFeeds;
+            if (at == 0 || bytes[at - 1] != '\r')
+                return ::testing::AssertionFailure() << "a line feed without a carriage return at byte " << at;
+        }
+        if (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n'))
+            return ::testing::AssertionFailure() << "a carriage return without a line feed at byte " << at;
+    }
+    if (lineFeeds == 0)
+        return ::testing::AssertionFailure() << "no line end at all";
+    return ::testing::AssertionSuccess() << lineFeeds << " line ends";
+}
+
 ChildRun runWithKey(const ScratchFolder& folder, std::string key)
 {
     return runKestrow(folder.path, ChildLaunch{std::move(key), OutputTo::pipe});
@@ -34,7 +70,7 @@ TEST(WindowsProgram, AllLogsMissing)
 {
     ScratchFolder folder;
     ChildRun run = runWithKey(folder, "A");
-    EXPECT_EQ(run.out, banner + allMissing + nothingHappened);
+    EXPECT_EQ(run.out, onWindows(banner + allMissing + nothingHappened));
     EXPECT_EQ(run.exitStatus, 1u);
     EXPECT_EQ(run.err, "");
 }
@@ -45,10 +81,10 @@ TEST(WindowsProgram, AFolderNamedLikeALogIsAMissingLog)
     std::filesystem::create_directory(folder.path / "SQUISH.LOG");
     folder.write("XENIA1.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
     ChildRun run = runWithKey(folder, "A");
-    ASSERT_TRUE(run.out.starts_with(banner + "Konnte Squish.LOG nicht finden :-( \n.Konnte kein XENIA2.LOG"))
+    ASSERT_TRUE(run.out.starts_with(onWindows(banner + "Konnte Squish.LOG nicht finden :-( \n.Konnte kein XENIA2.LOG")))
         << run.out;
     EXPECT_EQ(run.exitStatus, 65u);
-    EXPECT_EQ(run.err, "Kestrow konnte SQUISH.LOG nicht oeffnen: es ist ein Ordner.\n");
+    EXPECT_EQ(run.err, "Kestrow konnte SQUISH.LOG nicht oeffnen: es ist ein Ordner.\r\n");
 }
 
 // A log another program opened without sharing it: standard output says what it says of a
@@ -63,11 +99,11 @@ TEST(WindowsProgram, ALogLockedByAnotherProgramIsNamed)
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     ChildRun run = runWithKey(folder, "A");
     ::CloseHandle(holder);
-    EXPECT_TRUE(run.out.starts_with(banner + "Konnte kein XENIA1.LOG fuer mich finden !\n"
-                                             "Konnte kein XENIA2.LOG fuer mich finden !\n\033[2J"))
+    EXPECT_TRUE(run.out.starts_with(onWindows(banner + "Konnte kein XENIA1.LOG fuer mich finden !\n"
+                                                       "Konnte kein XENIA2.LOG fuer mich finden !\n\033[2J")))
         << run.out;
     EXPECT_EQ(run.exitStatus, 65u);
-    EXPECT_EQ(run.err, "Kestrow konnte XENIA1.LOG nicht oeffnen: ein anderes Programm haelt es gesperrt.\n");
+    EXPECT_EQ(run.err, "Kestrow konnte XENIA1.LOG nicht oeffnen: ein anderes Programm haelt es gesperrt.\r\n");
 }
 
 // Whether a read of a locked part of the file through a handle of its own fails, as Windows has it.
@@ -116,7 +152,7 @@ TEST(WindowsProgram, AReadThatFailsIsNamedAndWhatWasReadStands)
     EXPECT_TRUE(run.err.starts_with("Lesefehler in XENIA1.LOG nach " + std::to_string(blockSize) + " Bytes: "))
         << run.err;
     EXPECT_TRUE(run.err.ends_with(" (Fehler " + std::to_string(ERROR_LOCK_VIOLATION) +
-                                  "); gezaehlt ist nur, was davor stand.\n"))
+                                  "); gezaehlt ist nur, was davor stand.\r\n"))
         << run.err;
 }
 
@@ -133,10 +169,10 @@ TEST(WindowsProgram, ALogHeldOpenByTheMailerIsRead)
     ::WriteFile(mailer, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
     ChildRun run = runWithKey(folder, "A");
     ::CloseHandle(mailer);
-    EXPECT_TRUE(run.out.starts_with(banner + "Konnte Squish.LOG nicht finden :-( \n.Konnte kein XENIA2.LOG"))
+    EXPECT_TRUE(run.out.starts_with(onWindows(banner + "Konnte Squish.LOG nicht finden :-( \n.Konnte kein XENIA2.LOG")))
         << run.out;
-    EXPECT_NE(run.out.find("* In Calls: 1\t  * In Calls: 0\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("* Errors  : 1\t  * Errors  : 0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("* In Calls: 1\t  * In Calls: 0\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("* Errors  : 1\t  * Errors  : 0\r\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.exitStatus, 65u);
 }
 
@@ -164,8 +200,8 @@ TEST(WindowsProgram, APipeGetsExactlyTheProgramsBytes)
     ::GetLocalTime(&after);
     // The date the tests write their logs with is the system's.
     EXPECT_EQ(testing::todayKey().view(), formatDateKey(before.wDay, before.wMonth).view());
-    // No cursor sequence and no carriage returns: the same bytes as on any other system.
-    std::string reportStart = testing::lineTwoDayUpToTime();
+    // No cursor sequence: the same bytes as on any other system, but for each line's CR LF.
+    std::string reportStart = onWindows(testing::lineTwoDayUpToTime());
     ASSERT_EQ(run.out.substr(0, reportStart.size()), reportStart);
     // The time of the report lies between the clock's readings before and after the run (a
     // minute and second swapped would be off by 59 seconds at least), unless midnight came between.
@@ -174,9 +210,45 @@ TEST(WindowsProgram, APipeGetsExactlyTheProgramsBytes)
         EXPECT_LE(clockText(before), shownTime);
         EXPECT_LE(shownTime, clockText(after));
     }
-    EXPECT_EQ(run.out.substr(reportStart.size() + 8), testing::lineTwoDayAfterTime);
+    EXPECT_EQ(run.out.substr(reportStart.size() + 8), onWindows(testing::lineTwoDayAfterTime));
     EXPECT_EQ(run.exitStatus, 65u);
     EXPECT_EQ(run.err, "");
+}
+
+// Notepad before Windows 10 1809 and the mailbox's DOS programs see a line only where it ends
+// in CR LF: so ends every line a pipe or a file gets, and every sentence on standard error.
+// Taken out again, the carriage returns leave the bytes of every other system.
+TEST(WindowsProgram, EveryLineEndsInCarriageReturnAndLineFeed)
+{
+    ScratchFolder quiet;
+    ScratchFolder lineTwo;
+    testing::writeLineTwoDay(lineTwo);
+    ScratchFolder faulty;
+    std::filesystem::create_directory(faulty.path / "SQUISH.LOG");
+    faulty.write("XENIA2.LOG", logLine(today(), "XEN ", "Incoming call at 14400 bps"));
+    for (OutputTo output : {OutputTo::pipe, OutputTo::file}) {
+        const char* to = output == OutputTo::pipe ? "a pipe" : "a file";
+        ChildRun nothing = runKestrow(quiet.path, ChildLaunch{"A", output});
+        EXPECT_TRUE(endsEveryLineWithCrLf(nothing.out)) << to << ": " << nothing.out;
+        EXPECT_EQ(nothing.out, onWindows(banner + allMissing + nothingHappened)) << to;
+        EXPECT_EQ(nothing.exitStatus, 1u) << to;
+
+        ChildRun report = runKestrow(lineTwo.path, ChildLaunch{"A", output});
+        EXPECT_TRUE(endsEveryLineWithCrLf(report.out)) << to << ": " << report.out;
+        EXPECT_TRUE(report.out.starts_with(onWindows(testing::lineTwoDayUpToTime()))) << to << ": " << report.out;
+        EXPECT_TRUE(report.out.ends_with(onWindows(testing::lineTwoDayAfterTime))) << to << ": " << report.out;
+        EXPECT_EQ(report.exitStatus, 65u) << to;
+
+        ChildRun noted = runKestrow(faulty.path, ChildLaunch{"A", output});
+        EXPECT_TRUE(endsEveryLineWithCrLf(noted.out)) << to << ": " << noted.out;
+        EXPECT_TRUE(endsEveryLineWithCrLf(noted.err)) << to << ": " << noted.err;
+        EXPECT_EQ(noted.err, "Kestrow konnte SQUISH.LOG nicht oeffnen: es ist ein Ordner.\r\n") << to;
+        EXPECT_EQ(noted.exitStatus, 65u) << to;
+    }
+    // The sentence of a failed output, when nothing of the report could be written.
+    ChildRun failed = runKestrow(lineTwo.path, ChildLaunch{"A", OutputTo::readOnlyFile});
+    EXPECT_TRUE(endsEveryLineWithCrLf(failed.err)) << failed.err;
+    EXPECT_EQ(failed.exitStatus, 2u);
 }
 
 TEST(WindowsProgram, TheKeyIsOneByteOfStandardInput)
@@ -196,7 +268,7 @@ TEST(WindowsProgram, TheKeyIsOneByteOfStandardInput)
     for (const Case& c : cases) {
         ChildRun run = runWithKey(folder, c.input);
         EXPECT_EQ(run.exitStatus, c.status) << c.input;
-        EXPECT_TRUE(run.out.ends_with("  * Units   : 0\n" + c.echoed)) << c.input;
+        EXPECT_TRUE(run.out.ends_with("  * Units   : 0\r\n" + c.echoed)) << c.input;
     }
     ChildRun noInput = runKestrow(folder.path, ChildLaunch{std::nullopt, OutputTo::pipe});
     EXPECT_EQ(noInput.exitStatus, 0u);
@@ -210,11 +282,11 @@ TEST(WindowsProgram, OutputThatCannotBeWrittenEndsWithStatusTwoAndASentence)
     };
     const std::vector<Case> cases = {
         {OutputTo::nothing,
-         "Kestrow konnte die Ausgabe nicht schreiben: die Standardausgabe ist nicht zum Schreiben offen.\n"},
-        {OutputTo::readerGone, "Kestrow konnte die Ausgabe nicht schreiben: niemand liest sie mehr.\n"},
-        {OutputTo::readerGoneAtKeyWait, "Kestrow konnte die Ausgabe nicht schreiben: niemand liest sie mehr.\n"},
+         "Kestrow konnte die Ausgabe nicht schreiben: die Standardausgabe ist nicht zum Schreiben offen.\r\n"},
+        {OutputTo::readerGone, "Kestrow konnte die Ausgabe nicht schreiben: niemand liest sie mehr.\r\n"},
+        {OutputTo::readerGoneAtKeyWait, "Kestrow konnte die Ausgabe nicht schreiben: niemand liest sie mehr.\r\n"},
         {OutputTo::readOnlyFile,
-         "Kestrow konnte die Ausgabe nicht schreiben: die Standardausgabe ist nicht zum Schreiben offen.\n"},
+         "Kestrow konnte die Ausgabe nicht schreiben: die Standardausgabe ist nicht zum Schreiben offen.\r\n"},
     };
     for (bool traffic : {false, true}) {
         ScratchFolder folder;
@@ -244,7 +316,7 @@ TEST(WindowsProgram, OutputWithNoSpaceLeftIsSaid)
     testing::writeLineTwoDay(folder);
     ChildRun run = runKestrow(folder.path, ChildLaunch{"A", OutputTo::fullDevice});
     EXPECT_EQ(run.exitStatus, 2u);
-    EXPECT_EQ(run.err, "Kestrow konnte die Ausgabe nicht schreiben: kein Platz mehr auf dem Datentraeger.\n");
+    EXPECT_EQ(run.err, "Kestrow konnte die Ausgabe nicht schreiben: kein Platz mehr auf dem Datentraeger.\r\n");
 }
 
 } // namespace
