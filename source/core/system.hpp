@@ -1,6 +1,6 @@
 #pragma once
 
-// What the program asks of the operating system. source/posix and source/windows each give
+// What the program asks of the operating system. source/posix, source/windows and source/dos each give
 // all of it; nothing else in the program includes a system header.
 
 #include <cstddef>
