@@ -38,4 +38,16 @@ if(KESTROW_DOS_TEST_BUILD)
         COMMAND "${CMAKE_OBJCOPY}" -O binary "$<TARGET_FILE:kestrow_with_faults>" "${PROJECT_BINARY_DIR}/KESTFLT.COM"
         VERBATIM
     )
+
+    # SCRDUMP.COM, a tool of the tests: writes the text screen and the cursor's place to
+    # SCREEN.TXT (tests/dos/screen_dump.cpp).
+    add_executable(kestrow_screen_dump tests/dos/screen_dump.cpp)
+    target_link_libraries(kestrow_screen_dump PRIVATE kestrow_lib kestrow_dos_startup)
+    target_link_options(kestrow_screen_dump PRIVATE "-Wl,-T,${linker_script}")
+    set_target_properties(kestrow_screen_dump PROPERTIES LINK_DEPENDS "${linker_script}" SUFFIX ".elf")
+    add_custom_command(
+        TARGET kestrow_screen_dump POST_BUILD
+        COMMAND "${CMAKE_OBJCOPY}" -O binary "$<TARGET_FILE:kestrow_screen_dump>" "${PROJECT_BINARY_DIR}/SCRDUMP.COM"
+        VERBATIM
+    )
 endif()

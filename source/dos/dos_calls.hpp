@@ -23,11 +23,14 @@ template<int number>
 inline void callInterrupt(Registers& registers)
 {
     // Passed as 32-bit values and taken back whole: a service that changes a register's upper
-    // half changes nothing the compiled code relies on.
+    // half changes nothing the compiled code relies on. EBP and ES are kept around the call:
+    // the compiled code addresses its frame through EBP and copies through ES, and some calls
+    // give back an address in ES:BP (the video BIOS's font, AX=1130h) or lose BP. The pops leave
+    // the carry as the call set it.
     std::uint32_t eax = registers.ax, ebx = registers.bx, ecx = registers.cx, edx = registers.dx;
     std::uint32_t esi = registers.si, edi = registers.di;
     std::uint8_t carry = 0;
-    asm volatile("int %[number]\n\tsetc %[carry]"
+    asm volatile("pushl %%ebp\n\tpush %%es\n\tint %[number]\n\tpop %%es\n\tpopl %%ebp\n\tsetc %[carry]"
                  : [carry] "=m"(carry), "+a"(eax), "+b"(ebx), "+c"(ecx), "+d"(edx), "+S"(esi), "+D"(edi)
                  : [number] "i"(number)
                  : "memory", "cc");

@@ -80,28 +80,12 @@ bool writeWithCarriageReturns(std::uint16_t handle, std::string_view text, Outpu
     return filled == 0 || writeBytes(handle, {converted.data(), filled}, failure);
 }
 
-// A call of the video BIOS. AX=1130h gives the font's address in ES:BP, and some BIOSes lose BP
-// on a scroll: the compiled code addresses its frame through EBP and copies through ES, so both
-// are kept here, where callInterrupt would let the call change them.
-void callVideoBios(Registers& registers)
-{
-    std::uint32_t eax = registers.ax, ebx = registers.bx, ecx = registers.cx, edx = registers.dx;
-    asm volatile("pushl %%ebp\n\tpush %%es\n\tint $0x10\n\tpop %%es\n\tpopl %%ebp"
-                 : "+a"(eax), "+b"(ebx), "+c"(ecx), "+d"(edx)
-                 :
-                 : "memory", "cc", "esi", "edi");
-    registers.ax = static_cast<std::uint16_t>(eax);
-    registers.bx = static_cast<std::uint16_t>(ebx);
-    registers.cx = static_cast<std::uint16_t>(ecx);
-    registers.dx = static_cast<std::uint16_t>(edx);
-}
-
 void moveCursorHome()
 {
     Registers page{.ax = 0x0f00};
-    callVideoBios(page);
+    dos::callInterrupt<0x10>(page);
     Registers home{.ax = 0x0200, .bx = static_cast<std::uint16_t>(page.bx & 0xff00), .dx = 0};
-    callVideoBios(home);
+    dos::callInterrupt<0x10>(home);
 }
 
 // What ESC[2J and ESC[H do, by the BIOS: the whole text screen blank in the colours at the
@@ -109,19 +93,19 @@ void moveCursorHome()
 void clearConsole()
 {
     Registers mode{.ax = 0x0f00};
-    callVideoBios(mode);
+    dos::callInterrupt<0x10>(mode);
     const std::uint16_t page = mode.bx & 0xff00;
     const std::uint16_t lastColumn = static_cast<std::uint16_t>((mode.ax >> 8) - 1);
     // The last row, from the EGA's and VGA's BIOS; a CGA or MDA has 25 rows and leaves it.
     Registers rows{.ax = 0x1130, .bx = 0, .dx = 24};
-    callVideoBios(rows);
+    dos::callInterrupt<0x10>(rows);
     const std::uint16_t lastRow = rows.dx & 0xff;
     Registers colours{.ax = 0x0800, .bx = page};
-    callVideoBios(colours);
+    dos::callInterrupt<0x10>(colours);
     const std::uint16_t attribute = colours.ax & 0xff00;
     Registers scroll{.ax = 0x0600, .bx = attribute, .cx = 0,
                      .dx = static_cast<std::uint16_t>((lastRow << 8) | (lastColumn & 0xff))};
-    callVideoBios(scroll);
+    dos::callInterrupt<0x10>(scroll);
     moveCursorHome();
 }
 

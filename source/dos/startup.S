@@ -5,6 +5,23 @@
     .section .startup, "ax"
     .globl _start
 _start:
+    // DOS gives a .COM its largest free block. MS-DOS puts the stack at the block's end where
+    // the block is less than 64 KiB; DOSBox puts it at FFFEh whatever the block's size, in
+    // memory the program does not own. So the stack goes to the block's end here, before
+    // anything is pushed, and a block without room for the data and the stack (heap.cpp's
+    // 6 KiB) is refused; the heap takes what lies between.
+    mov 2, %ax // the segment after the block, from the program segment prefix
+    mov %cs, %bx
+    sub %bx, %ax
+    cmp $0x1000, %ax
+    jae .Lwhole_segment
+    mov $4, %cl
+    shl %cl, %ax
+    mov %ax, %sp
+    cmp $__heap_start + 6 * 1024, %ax
+    jb .Lno_memory
+.Lwhole_segment:
+
     // An 8086 cannot clear flag bits 12 to 15; a 286 in real mode cannot set them.
     pushf
     pop %bx
@@ -53,6 +70,9 @@ _start:
     jmp .Lrefuse
 .Lold_dos:
     mov $.Lold_dos_text, %dx
+    jmp .Lrefuse
+.Lno_memory:
+    mov $.Lno_memory_text, %dx
 .Lrefuse:
     mov $0x09, %ah
     int $0x21
@@ -63,6 +83,8 @@ _start:
     .ascii "Kestrow braucht einen 386 oder neuer.\r\n$"
 .Lold_dos_text:
     .ascii "Kestrow braucht DOS 3.0 oder neuer.\r\n$"
+.Lno_memory_text:
+    .ascii "Kestrow hat nicht genug Speicher.\r\n$"
 
 // Ctrl-C or Ctrl-Break while DOS reads or writes for the program: it ends at once with the
 // status a Ctrl-C at the key wait gives. DOS puts back its own handlers as the program ends.

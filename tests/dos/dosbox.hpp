@@ -14,7 +14,9 @@ struct DosboxSettings {
     std::string cpuType = "auto"; // DOSBox's [cpu] cputype: 386 for the oldest processor
     std::string cycles = "max";
     std::string dosVersion;       // for `ver set`, as "3 30"; empty: DOSBox's own (5.0)
-    int freeMegabytes = 0;        // drive C's free space as DOS sees it; 0: DOSBox's own
+    // Drive C's free space as DOS is told it (DIR, INT 21h AH=36h); 0: DOSBox's own. DOSBox
+    // 0.74 writes on whatever it says: no write fails for want of it, even with -freesize 0.
+    int freeMegabytes = 0;
     std::string display;          // an X display to open DOSBox's window on; empty: none
     int timeoutSeconds = 120;
 };

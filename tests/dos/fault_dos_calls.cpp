@@ -8,7 +8,9 @@
 //   write BYTES CODE      the write to standard output that would pass BYTES bytes fails with
 //                         CODE, or with CODE 0 writes fewer bytes than asked, as on a full disk
 // And what the program writes to standard error, which DOS's command line cannot redirect,
-// goes to STDERR.TXT in the current folder, for the test to read.
+// goes to STDERR.TXT in the current folder, for the test to read; the first read of a key
+// (from the console or standard input) leaves an empty KEYREAD.TXT there, so that a test
+// can tell a run that waited for a key from one that ended before.
 #include "dos_calls.hpp"
 
 #include <algorithm>
@@ -32,15 +34,20 @@ std::array<Fault, 16> faults{};
 std::size_t faultCount = 0;
 bool faultsLoaded = false;
 
-// What a handle was opened as, and how far it has been read.
+// What a handle was opened as, and how far it has been read. The name is copied: the
+// program's own copy is gone once the log is open.
 struct OpenFile {
     std::uint16_t handle = 0xffff;
-    std::string_view name;
+    std::array<char, 80> nameBytes{};
+    std::size_t nameLength = 0;
     std::uint32_t bytesRead = 0;
+
+    std::string_view name() const { return {nameBytes.data(), nameLength}; }
 };
 std::array<OpenFile, 8> openFiles{};
 std::uint32_t bytesWritten = 0;
 std::uint16_t standardErrorFile = 0xffff;
+bool keyReadMarked = false;
 
 std::string_view nextWord(std::string_view& line)
 {
@@ -118,6 +125,17 @@ std::string_view nameAt(std::uint16_t offset)
     return {name, std::strlen(name)};
 }
 
+void markKeyRead()
+{
+    keyReadMarked = true;
+    Registers create{.ax = 0x3c00, .cx = 0, .dx = offsetOf("KEYREAD.TXT")};
+    callInterrupt<0x21>(create);
+    if (!create.carry) {
+        Registers close{.ax = 0x3e00, .bx = create.ax};
+        callInterrupt<0x21>(close);
+    }
+}
+
 } // namespace
 
 void callDos(Registers& registers)
@@ -125,6 +143,8 @@ void callDos(Registers& registers)
     if (!faultsLoaded)
         loadFaults();
     const std::uint16_t function = registers.ax >> 8;
+    if (!keyReadMarked && (function == 0x07 || (function == 0x3f && registers.bx == 0)))
+        markKeyRead();
     if (function == 0x3d) {
         const std::string_view name = nameAt(registers.dx);
         if (const Fault* fault = faultOf("open", name)) {
@@ -132,18 +152,22 @@ void callDos(Registers& registers)
             return;
         }
         callInterrupt<0x21>(registers);
-        if (OpenFile* free = fileOf(0xffff); free != nullptr && !registers.carry)
-            *free = {registers.ax, name, 0};
+        if (OpenFile* free = fileOf(0xffff); free != nullptr && !registers.carry) {
+            *free = OpenFile{};
+            free->handle = registers.ax;
+            free->nameLength = std::min(name.size(), free->nameBytes.size());
+            std::memcpy(free->nameBytes.data(), name.data(), free->nameLength);
+        }
         return;
     }
     OpenFile* file = fileOf(registers.bx);
-    if (function == 0x44 && (registers.ax & 0xff) == 0 && file != nullptr && faultOf("device", file->name)) {
+    if (function == 0x44 && (registers.ax & 0xff) == 0 && file != nullptr && faultOf("device", file->name())) {
         callInterrupt<0x21>(registers);
         registers.dx |= isDevice;
         return;
     }
     if (function == 0x3f && file != nullptr) {
-        if (const Fault* fault = faultOf("read", file->name);
+        if (const Fault* fault = faultOf("read", file->name());
             fault != nullptr && file->bytesRead + registers.cx > fault->bytes) {
             if (fault->code == 0)
                 registers.ax = 0;
