@@ -60,6 +60,7 @@ enum ErrorCode : int {
     sharingViolation = 32,
     lockViolation = 33,
     diskFull = 39,
+    failedAfterCriticalError = 83, // the critical error handler answered "fail"
 };
 
 // IOCTL's word of a handle (AX=4400h): what kind of file or device it is.

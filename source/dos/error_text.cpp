@@ -44,6 +44,8 @@ std::string systemErrorText(int code)
         return "Sperrverletzung";
     case dos::diskFull:
         return "Datentraeger voll";
+    case dos::failedAfterCriticalError:
+        return "Kritischer Fehler, abgebrochen";
     default:
         return "Unbekannter DOS-Fehler";
     }

@@ -7,6 +7,13 @@
 //                         CODE 0 gives nothing, as at the end of a file that has shrunk
 //   write BYTES CODE      the write to standard output that would pass BYTES bytes fails with
 //                         CODE, or with CODE 0 writes fewer bytes than asked, as on a full disk
+//   break                 the first read of a log meets a Ctrl-C, as DOS meets one: INT 23h
+//   critical NAME         a read of NAME meets a critical error, as DOS meets a bad sector:
+//                         INT 24h, and the read fails as the handler answers (83 for "fail")
+// Both are raised only where the program's own handler is installed; elsewhere the read
+// fails with code 1, so that a missing handler shows.
+// Everything written to standard output, the console included, is kept in STDOUT.TXT too, so
+// that a test sees the bytes the console was given.
 // And what the program writes to standard error, which DOS's command line cannot redirect,
 // goes to STDERR.TXT in the current folder, for the test to read; the first read of a key
 // (from the console or standard input) leaves an empty KEYREAD.TXT there, so that a test
@@ -46,6 +53,8 @@ struct OpenFile {
 };
 std::array<OpenFile, 8> openFiles{};
 std::uint32_t bytesWritten = 0;
+std::uint16_t standardOutputCopy = 0xffff;
+bool breakRaised = false;
 std::uint16_t standardErrorFile = 0xffff;
 bool keyReadMarked = false;
 
@@ -87,7 +96,7 @@ void loadFaults()
             line.remove_suffix(1);
         Fault fault;
         fault.kind = nextWord(line);
-        if (fault.kind == "open" || fault.kind == "device" || fault.kind == "read")
+        if (fault.kind == "open" || fault.kind == "device" || fault.kind == "read" || fault.kind == "critical")
             fault.name = nextWord(line);
         if (fault.kind == "read" || fault.kind == "write")
             fault.bytes = numberOf(nextWord(line));
@@ -136,7 +145,36 @@ void markKeyRead()
     }
 }
 
+// Appends bytes to a file of the current folder, made on the first call.
+void appendTo(const char* name, std::uint16_t& file, std::uint16_t offset, std::uint16_t size)
+{
+    if (file == 0xffff) {
+        Registers create{.ax = 0x3c00, .cx = 0, .dx = offsetOf(name)};
+        callInterrupt<0x21>(create);
+        file = create.carry ? 0xfffe : create.ax;
+    }
+    Registers write{.ax = 0x4000, .bx = file, .cx = size, .dx = offset};
+    callInterrupt<0x21>(write);
+}
+
+// Whether the vector of an interrupt points at the program's handler: its offset, as both lie in
+// the program's segment (INT 21h AH=35h gives the vector in ES:BX, and ES is kept).
+bool handlerInstalled(std::uint8_t number, void (*handler)())
+{
+    Registers vector{.ax = static_cast<std::uint16_t>(0x3500 | number)};
+    callInterrupt<0x21>(vector);
+    return vector.bx == offsetOf(reinterpret_cast<const void*>(handler));
+}
+
 } // namespace
+} // namespace kestrow::dos
+
+extern "C" {
+void kestrowBreakHandler();
+void kestrowCriticalErrorHandler();
+}
+
+namespace kestrow::dos {
 
 void callDos(Registers& registers)
 {
@@ -164,6 +202,25 @@ void callDos(Registers& registers)
     if (function == 0x44 && (registers.ax & 0xff) == 0 && file != nullptr && faultOf("device", file->name())) {
         callInterrupt<0x21>(registers);
         registers.dx |= isDevice;
+        return;
+    }
+    if (function == 0x3f && file != nullptr && faultOf("break") != nullptr && !breakRaised) {
+        breakRaised = true;
+        if (!handlerInstalled(0x23, kestrowBreakHandler)) {
+            fail(registers, 1);
+            return;
+        }
+        asm volatile("int $0x23" ::: "memory", "cc");
+    }
+    if (function == 0x3f && file != nullptr && faultOf("critical", file->name()) != nullptr) {
+        if (!handlerInstalled(0x24, kestrowCriticalErrorHandler)) {
+            fail(registers, 1);
+            return;
+        }
+        // A read error on drive C (AH=0: reading, DI's low byte 0Bh: read fault).
+        std::uint32_t eax = 0x0002, edi = 0x000b;
+        asm volatile("pushl %%ebp\n\tint $0x24\n\tpopl %%ebp" : "+a"(eax), "+D"(edi) : : "memory", "cc", "ebx", "ecx", "edx", "esi");
+        fail(registers, (eax & 0xff) == 3 ? 83 : static_cast<std::uint16_t>(eax & 0xff));
         return;
     }
     if (function == 0x3f && file != nullptr) {
@@ -199,13 +256,19 @@ void callDos(Registers& registers)
                 return;
             }
             registers.cx = static_cast<std::uint16_t>(fault->bytes - bytesWritten);
+            const std::uint16_t offset = registers.dx;
             callInterrupt<0x21>(registers);
             bytesWritten = fault->bytes;
+            if (!registers.carry)
+                appendTo("STDOUT.TXT", standardOutputCopy, offset, registers.ax);
             return;
         }
+        const std::uint16_t offset = registers.dx;
         callInterrupt<0x21>(registers);
-        if (!registers.carry)
+        if (!registers.carry) {
             bytesWritten += registers.ax;
+            appendTo("STDOUT.TXT", standardOutputCopy, offset, registers.ax);
+        }
         return;
     }
     callInterrupt<0x21>(registers);

@@ -161,7 +161,17 @@ std::vector<ProgramCase> logFaultCases()
     const std::string shortLine1 = testing::todayAmongOtherDays(20'000, 7);
     const testing::ExpectedRun shrankAt8192 = expectedRun({squish, shortLine1.substr(0, 8192), xenia2}, 'A');
     const testing::ExpectedRun both = expectedRun({std::nullopt, xenia1, longLine2.substr(0, 69'632)}, 'A');
+    const testing::ExpectedRun nothingOfLine1 = expectedRun({squish, std::string(), xenia2}, 'A');
     return {
+        // "#" names no fault: the fault build runs only to keep standard error.
+        {"MISSERR", "missing logs: their sentences on standard output, nothing on standard error", {}, "A",
+         banner + allMissing + nothingHappened, 1, "# no fault\n", ""},
+        {"CTRLC", "Ctrl-C met while the first log is read: the program ends at once with 3", logs(), "A", banner, 3,
+         "break\n"},
+        {"CRITICAL", "a critical error in a log: the read fails, nobody is asked \"Abort, Retry, Fail?\"", logs(), "A",
+         nothingOfLine1.out, nothingOfLine1.status, "critical XENIA1.LOG\n",
+         "Lesefehler in XENIA1.LOG nach 0 Bytes: Kritischer Fehler, abgebrochen (Fehler 83); gezaehlt ist nur, was "
+         "davor stand.\n"},
         {"READERR", "a read error in a log over 64 KiB",
          {{"SQUISH.LOG", squish}, {"XENIA1.LOG", xenia1}, {"XENIA2.LOG", longLine2}}, "A", readUpTo69632.out,
          readUpTo69632.status, "read XENIA2.LOG 69632 30\n",

@@ -105,6 +105,8 @@ std::vector<ScreenCase> screenCases()
         {"BIOS", "no ANSI.SYS: the program clears the screen through the BIOS", "\\KESTROW.COM"},
         {"ANSI", "ANSI.SYS said to be loaded: the program writes ESC[2J ESC[H and DOSBox's console acts on them",
          "\\KESTFLT.COM", "ansi\r\n"},
+        // "#" names no fault: the test build runs only to keep what the console was given.
+        {"BIOSFLT", "no ANSI.SYS, the test build", "\\KESTFLT.COM", "# no fault\r\n"},
     };
 }
 
@@ -162,6 +164,16 @@ TEST(DosScreen, TheReportStandsAloneAtTheTopOfTheClearedScreen)
         }
         EXPECT_EQ(screen.cursorRow, lineEnds);
         EXPECT_EQ(screen.cursorColumn, 0);
+        // What the console was given, as the test build keeps it: DOSBox's console shows ESC[2J
+        // whether the program cleared through the BIOS or not, and returns the carriage itself.
+        if (run.program == "\\KESTFLT.COM") {
+            const std::string given = testing::readFile(drive.root / run.folder / "STDOUT.TXT");
+            const bool ansi = run.faults.starts_with("ansi");
+            EXPECT_EQ(given.find("\033[2J\033[H\r\nKSTRW") != std::string::npos, ansi) << given;
+            EXPECT_EQ(given.find('\033') != std::string::npos, ansi) << given;
+            for (std::size_t at = given.find('\n'); at != std::string::npos; at = given.find('\n', at + 1))
+                EXPECT_TRUE(at > 0 && given[at - 1] == '\r') << "a line feed without its carriage return at " << at;
+        }
     }
 }
 
