@@ -10,7 +10,13 @@ namespace kestrow {
 
 namespace {
 
+// The DOS program (KESTROW_REAL_MODE) has a heap of about 20 KB for everything (see
+// reading/log_reading_state.hpp); its output is a screen, so a smaller buffer costs nothing.
+#ifdef KESTROW_REAL_MODE
+constexpr std::size_t flushThreshold = 2048;
+#else
 constexpr std::size_t flushThreshold = 8192;
+#endif
 constexpr std::int64_t dotFlushInterval = 40; // ms: smooth to the eye, rare for the kernel
 
 template<typename Number>

@@ -3,6 +3,9 @@
 //   ansi                  the multiplex call answers that ANSI.SYS is loaded
 //   open NAME CODE        opening NAME fails with DOS error CODE
 //   device NAME           NAME opens as a device
+//   seek NAME CODE        moving the file pointer of NAME (to learn its size) fails with CODE
+//   handles N             at most N logs open at once, as with few free file handles: an open
+//                         beyond them fails with code 4
 //   read NAME BYTES CODE  the read of NAME that would pass BYTES bytes fails with CODE, or with
 //                         CODE 0 gives nothing, as at the end of a file that has shrunk
 //   write BYTES CODE      the write to standard output that would pass BYTES bytes fails with
@@ -96,7 +99,8 @@ void loadFaults()
             line.remove_suffix(1);
         Fault fault;
         fault.kind = nextWord(line);
-        if (fault.kind == "open" || fault.kind == "device" || fault.kind == "read" || fault.kind == "critical")
+        if (fault.kind == "open" || fault.kind == "device" || fault.kind == "read" || fault.kind == "critical" ||
+            fault.kind == "seek")
             fault.name = nextWord(line);
         if (fault.kind == "read" || fault.kind == "write")
             fault.bytes = numberOf(nextWord(line));
@@ -189,6 +193,14 @@ void callDos(Registers& registers)
             fail(registers, fault->code);
             return;
         }
+        if (const Fault* fault = faultOf("handles")) {
+            const auto open = std::count_if(openFiles.begin(), openFiles.end(),
+                                            [](const OpenFile& file) { return file.handle != 0xffff; });
+            if (static_cast<std::uint16_t>(open) >= fault->code) {
+                fail(registers, 4);
+                return;
+            }
+        }
         callInterrupt<0x21>(registers);
         if (OpenFile* free = fileOf(0xffff); free != nullptr && !registers.carry) {
             *free = OpenFile{};
@@ -203,6 +215,12 @@ void callDos(Registers& registers)
         callInterrupt<0x21>(registers);
         registers.dx |= isDevice;
         return;
+    }
+    if (function == 0x42 && file != nullptr) {
+        if (const Fault* fault = faultOf("seek", file->name())) {
+            fail(registers, fault->code);
+            return;
+        }
     }
     if (function == 0x3f && file != nullptr && faultOf("break") != nullptr && !breakRaised) {
         breakRaised = true;

@@ -192,6 +192,11 @@ std::vector<ProgramCase> logFaultCases()
          "open XENIA2.LOG 33\n", "Kestrow konnte XENIA2.LOG nicht oeffnen: ein anderes Programm haelt es gesperrt.\n"},
         {"DEVICE", "a device under a log's name", logs(), "A", noXenia1.out, noXenia1.status, "device XENIA1.LOG\n",
          "Kestrow konnte XENIA1.LOG nicht oeffnen: es ist ein Geraet.\n"},
+        {"ONEHNDL", "one file handle free: each log is closed before the next is opened", logs(), "A",
+         expectedRun({squish, xenia1, xenia2}, 'A').out, 65, "handles 1\n", ""},
+        {"SEEKERR", "the size of a log not to be had: the log refused", logs(), "A", noXenia1.out,
+         noXenia1.status, "seek XENIA1.LOG 25\n",
+         "Kestrow konnte XENIA1.LOG nicht oeffnen: Suchfehler (Fehler 25).\n"},
         {"UNKNOWN", "opening refused with an error code DOS has no words for", logs(), "A", noSquish.out,
          noSquish.status, "open SQUISH.LOG 99\n",
          "Kestrow konnte SQUISH.LOG nicht oeffnen: Unbekannter DOS-Fehler (Fehler 99).\n"},
@@ -236,10 +241,51 @@ std::vector<ProgramCase> outputFaultCases()
     };
 }
 
+// Each DOS error code in its words, as a read that fails with it says: DOS has no words of its
+// own, so the program's table is all a user gets.
+std::vector<ProgramCase> errorWordCases()
+{
+    const std::string squish = logLine(today(), "SQSH", "End.  Toss=7, sent=2");
+    const std::string line1 = logLine(today(), "XEN ", "Incoming call at 2400 bps");
+    const testing::ExpectedRun nothingOfLine1 = expectedRun({squish, std::string(), std::string()}, 'A');
+    const std::vector<std::pair<int, std::string>> words = {
+        {1, "Ungueltige Funktion"},
+        {2, "Datei nicht gefunden"},
+        {3, "Pfad nicht gefunden"},
+        {4, "Zu viele offene Dateien"},
+        {5, "Zugriff verweigert"},
+        {6, "Ungueltige Dateikennung"},
+        {15, "Ungueltiges Laufwerk"},
+        {19, "Datentraeger schreibgeschuetzt"},
+        {21, "Laufwerk nicht bereit"},
+        {23, "Datenfehler (CRC)"},
+        {25, "Suchfehler"},
+        {27, "Sektor nicht gefunden"},
+        {29, "Schreibfehler"},
+        {30, "Lesefehler"},
+        {31, "Allgemeiner Fehler"},
+        {32, "Verletzung der gemeinsamen Dateinutzung"},
+        {33, "Sperrverletzung"},
+        {39, "Datentraeger voll"},
+        {83, "Kritischer Fehler, abgebrochen"},
+        {24, "Unbekannter DOS-Fehler"},
+    };
+    std::vector<ProgramCase> cases;
+    for (const auto& [code, word] : words) {
+        const std::string number = std::to_string(code);
+        cases.push_back({"WORD" + number, "DOS error " + number + " in its words",
+                         {{"SQUISH.LOG", squish}, {"XENIA1.LOG", line1}, {"XENIA2.LOG", ""}}, "A",
+                         nothingOfLine1.out, nothingOfLine1.status, "read XENIA1.LOG 0 " + number + "\n",
+                         "Lesefehler in XENIA1.LOG nach 0 Bytes: " + word + " (Fehler " + number +
+                             "); gezaehlt ist nur, was davor stand.\n"});
+    }
+    return cases;
+}
+
 std::vector<ProgramCase> programCases()
 {
     std::vector<ProgramCase> cases = ordinaryCases();
-    for (std::vector<ProgramCase> more : {logFaultCases(), outputFaultCases()})
+    for (std::vector<ProgramCase> more : {logFaultCases(), outputFaultCases(), errorWordCases()})
         for (ProgramCase& run : more)
             cases.push_back(std::move(run));
     return cases;
