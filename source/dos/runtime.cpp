@@ -90,13 +90,6 @@ std::uint64_t __udivdi3(std::uint64_t dividend, std::uint64_t divisor)
     return __udivmoddi4(dividend, divisor, nullptr);
 }
 
-std::uint64_t __umoddi3(std::uint64_t dividend, std::uint64_t divisor)
-{
-    std::uint64_t remainder = 0;
-    __udivmoddi4(dividend, divisor, &remainder);
-    return remainder;
-}
-
 // The trailing zeros of a 64-bit word that is not zero, from those of its 32-bit halves.
 int __ctzdi2(std::uint64_t word)
 {

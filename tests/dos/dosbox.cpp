@@ -58,7 +58,7 @@ std::filesystem::path writeConfiguration(const std::filesystem::path& drive, con
         "[sdl]",
         "fullscreen=false",
         "[dosbox]",
-        "machine=svga_s3",
+        "machine=" + settings.machine,
         "[cpu]",
         "cputype=" + settings.cpuType,
         "cycles=" + settings.cycles,

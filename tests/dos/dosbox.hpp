@@ -12,6 +12,7 @@ namespace kestrow::testing {
 
 struct DosboxSettings {
     std::string cpuType = "auto"; // DOSBox's [cpu] cputype: 386 for the oldest processor
+    std::string machine = "svga_s3"; // DOSBox's [dosbox] machine: cga for a CGA's BIOS
     std::string cycles = "max";
     std::string dosVersion;       // for `ver set`, as "3 30"; empty: DOSBox's own (5.0)
     // Drive C's free space as DOS is told it (DIR, INT 21h AH=36h); 0: DOSBox's own. DOSBox

@@ -110,7 +110,17 @@ std::vector<ScreenCase> screenCases()
     };
 }
 
-TEST(DosScreen, TheReportStandsAloneAtTheTopOfTheClearedScreen)
+// The video BIOS of a VGA, and of a CGA, which does not tell its number of rows.
+struct VideoCard {
+    std::string name;
+    std::string machine; // DOSBox's [dosbox] machine
+};
+
+void PrintTo(const VideoCard& card, std::ostream* out) { *out << card.name; }
+
+class DosScreen : public ::testing::TestWithParam<VideoCard> {};
+
+TEST_P(DosScreen, TheReportStandsAloneAtTheTopOfTheClearedScreen)
 {
     KESTROW_NEEDS_DOSBOX();
     DosDrive drive;
@@ -137,6 +147,7 @@ TEST(DosScreen, TheReportStandsAloneAtTheTopOfTheClearedScreen)
                                    "\\SCRDUMP.COM", "CD \\"});
     }
     testing::DosboxSettings settings;
+    settings.machine = GetParam().machine;
     settings.timeoutSeconds = 60;
     std::string diagnostics;
     ASSERT_TRUE(testing::runDosbox(drive.root, batch, settings, diagnostics)) << diagnostics;
@@ -176,6 +187,10 @@ TEST(DosScreen, TheReportStandsAloneAtTheTopOfTheClearedScreen)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cards, DosScreen,
+                         ::testing::Values(VideoCard{"Vga", "svga_s3"}, VideoCard{"Cga", "cga"}),
+                         [](const ::testing::TestParamInfo<VideoCard>& card) { return card.param.name; });
 
 } // namespace
 } // namespace kestrow
