@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <regex>
+
 #include <utility>
 #include <vector>
 
@@ -308,6 +311,24 @@ void PrintTo(const Machine& machine, std::ostream* out) { *out << machine.name; 
 
 class DosProgram : public ::testing::TestWithParam<Machine> {};
 
+int secondOfDayNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
+}
+
+// The report's time of day in seconds, or -1 where the output shows none.
+int secondOfDayShown(const std::string& shown)
+{
+    static const std::regex time("\\*\\*\\* actual time ([0-9][0-9]):([0-9][0-9]):([0-9][0-9])");
+    std::smatch found;
+    if (!std::regex_search(shown, found, time))
+        return -1;
+    return (std::stoi(found[1]) * 60 + std::stoi(found[2])) * 60 + std::stoi(found[3]);
+}
+
 TEST_P(DosProgram, EachRunWritesItsBytesAndEndsWithItsStatus)
 {
     KESTROW_NEEDS_DOSBOX();
@@ -330,13 +351,22 @@ TEST_P(DosProgram, EachRunWritesItsBytesAndEndsWithItsStatus)
             batch.push_back(std::move(line));
     }
     std::string diagnostics;
+    const int startedAt = secondOfDayNow();
     ASSERT_TRUE(testing::runDosbox(drive.root, batch, GetParam().settings, diagnostics)) << diagnostics;
+    const int endedAt = secondOfDayNow();
     for (const ProgramCase& run : cases) {
         SCOPED_TRACE(run.folder + ": " + run.what);
         const std::filesystem::path folder = drive.root / run.folder;
         EXPECT_EQ(testing::statusIn(folder), run.expectedStatus);
         if (run.output == "OUT.TXT") {
-            EXPECT_EQ(testing::withTimeMasked(testing::readFile(folder / "OUT.TXT")), run.expectedOut);
+            const std::string shown = testing::readFile(folder / "OUT.TXT");
+            EXPECT_EQ(testing::withTimeMasked(shown), run.expectedOut);
+            // DOS's clock is this machine's local time: the report's time lies within the run,
+            // unless midnight came between.
+            if (const int shownAt = secondOfDayShown(shown); shownAt >= 0 && startedAt <= endedAt) {
+                EXPECT_GE(shownAt, startedAt) << shown;
+                EXPECT_LE(shownAt, endedAt) << shown;
+            }
         }
         if (run.withFaults()) {
             EXPECT_EQ(testing::readFile(folder / "STDERR.TXT"), withCarriageReturns(run.expectedErr));
