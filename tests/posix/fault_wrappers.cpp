@@ -20,7 +20,10 @@
 //                            what the program showed before it;
 //   "interrupted":           every other read of each descriptor, and every other write to
 //                            standard output and to standard error, from the first, fails with
-//                            EINTR before doing anything, as when a signal with a handler arrives.
+//                            EINTR before doing anything, as when a signal with a handler arrives;
+//   "would-block":           every other write to standard output, from the first, fails with
+//                            EAGAIN before doing anything, as a full pipe left non-blocking by
+//                            whoever started the program does, however fast its reader.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -37,7 +40,7 @@
 
 namespace {
 
-enum class Fault { none, readError, shrink, noFreeHandle, oneFreeHandle, writeError, stall, interrupted };
+enum class Fault { none, readError, shrink, noFreeHandle, oneFreeHandle, writeError, stall, interrupted, wouldBlock };
 
 struct Plan {
     Fault fault = Fault::none;
@@ -75,6 +78,8 @@ Plan readPlan()
         plan.fault = Fault::stall;
     else if (kind == "interrupted")
         plan.fault = Fault::interrupted;
+    else if (kind == "would-block")
+        plan.fault = Fault::wouldBlock;
     return plan;
 }
 
@@ -115,16 +120,17 @@ __attribute__((destructor)) void raiseFileLimit()
 
 constexpr int trackedDescriptors = 1024;
 
-// For "interrupted": whether this call on fd fails, every other one from the first.
-bool interruptNow(int fd)
+// For "interrupted" and "would-block": whether this call on fd fails, every other one from
+// the first, with the error given.
+bool failNow(int fd, int error)
 {
-    static std::array<bool, trackedDescriptors> interruptedLast{};
+    static std::array<bool, trackedDescriptors> failedLast{};
     if (fd < 0 || fd >= trackedDescriptors)
         return false;
-    bool& last = interruptedLast[static_cast<std::size_t>(fd)];
+    bool& last = failedLast[static_cast<std::size_t>(fd)];
     last = !last;
     if (last)
-        errno = EINTR;
+        errno = error;
     return last;
 }
 
@@ -150,7 +156,7 @@ extern "C" ssize_t __real_read(int fd, void* into, std::size_t space);
 extern "C" ssize_t __wrap_read(int fd, void* into, std::size_t space)
 {
     const Plan& p = plan();
-    if (p.fault == Fault::interrupted && interruptNow(fd))
+    if (p.fault == Fault::interrupted && failNow(fd, EINTR))
         return -1;
     const bool watched = (p.fault == Fault::readError || p.fault == Fault::shrink || p.fault == Fault::stall) && fd >= 0 &&
                          fd < trackedDescriptors && fileNameOf(fd) == p.name;
@@ -189,7 +195,9 @@ extern "C" ssize_t __real_write(int fd, const void* bytes, std::size_t size);
 extern "C" ssize_t __wrap_write(int fd, const void* bytes, std::size_t size)
 {
     const Plan& p = plan();
-    if (p.fault == Fault::interrupted && (fd == STDOUT_FILENO || fd == STDERR_FILENO) && interruptNow(fd))
+    if (p.fault == Fault::interrupted && (fd == STDOUT_FILENO || fd == STDERR_FILENO) && failNow(fd, EINTR))
+        return -1;
+    if (p.fault == Fault::wouldBlock && fd == STDOUT_FILENO && failNow(fd, EAGAIN))
         return -1;
     static std::uint64_t bytesWritten = 0;
     if (p.fault == Fault::writeError && fd == STDOUT_FILENO) {

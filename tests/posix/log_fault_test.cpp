@@ -174,6 +174,21 @@ TEST(LogFaults, InterruptedReadsAndWritesAreDoneAgain)
     EXPECT_EQ(interrupted.exitStatus, 65);
 }
 
+// A write to standard output that would block (a full pipe, left non-blocking) is no failure:
+// the program waits until the output takes more, and everything arrives.
+TEST(LogFaults, WritesThatWouldBlockAreDoneOnceTheOutputTakesMore)
+{
+    ScratchFolder folder;
+    writeCalls(folder, 3 * logBlockSize + 64 * 7);
+    folder.write("SQUISH.LOG", logLine(today(), "SQSH", "End.  Toss=5, sent=1"));
+    Outcome sound = runWithKeyA(folder, "");
+    ASSERT_TRUE(sound.out.ends_with("A")) << sound.out;
+    Outcome blocked = runWithKeyA(folder, "would-block");
+    EXPECT_EQ(blocked.out, sound.out);
+    EXPECT_EQ(blocked.err, "");
+    EXPECT_EQ(blocked.exitStatus, 65);
+}
+
 // The sentences about a log go to standard error once, also when the echo of the key, after
 // them, cannot be written.
 TEST(LogFaults, TheSentencesAboutALogStandOnceWhenTheEchoFails)
