@@ -27,6 +27,8 @@ TEST(TosserScan, AddsTodaysEndLines)
     std::string log = logLine("05 Jan", "SQSH", "Start, Squish v1.11") +
                       logLine("05 Jan", "SQSH", "End.  Toss=10 (4/s), sent=3 (1/s), mem=312K") +
                       logLine("04 Jan", "SQSH", "End.  Toss=100, sent=100") +
+                      // Starts as End does, and is no End line: the lines after it still count.
+                      logLine("05 Jan", "SQSH", "Exporting to C:\\FD\\OUTBOUND") +
                       logLine("05 Jan", "SQSH", "End.  Toss=5, sent=0");
     TosserTotals totals = scan(log);
     EXPECT_EQ(totals.inMessages, 15u);
