@@ -15,11 +15,15 @@ constexpr std::uint16_t standardErrorHandle = 2;
 constexpr std::string_view clearScreen = "\033[2J";
 constexpr std::string_view cursorHome = "\033[H";
 
+bool isConsoleOutput(std::uint16_t information)
+{
+    return (information & dos::isDevice) != 0 && (information & dos::consoleOutput) != 0;
+}
+
 bool writesToConsole(std::uint16_t handle)
 {
     std::uint16_t information = 0;
-    return dos::handleInformation(handle, information) && (information & dos::isDevice) != 0 &&
-           (information & dos::consoleOutput) != 0;
+    return dos::handleInformation(handle, information) && isConsoleOutput(information);
 }
 
 // ANSI.SYS answers on the multiplex interrupt from DOS 4 on. Without it the console shows an
@@ -139,7 +143,8 @@ OutputTraits inspectStandardOutput()
     std::uint16_t information = 0;
     if (!dos::handleInformation(standardOutputHandle, information))
         traits.failure = OutputFailure::notOpen;
-    traits.terminal = writesToConsole(standardOutputHandle);
+    else
+        traits.terminal = isConsoleOutput(information);
     return traits;
 }
 

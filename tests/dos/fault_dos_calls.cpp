@@ -149,8 +149,8 @@ void markKeyRead()
     }
 }
 
-// Appends bytes to a file of the current folder, made on the first call.
-void appendTo(const char* name, std::uint16_t& file, std::uint16_t offset, std::uint16_t size)
+// Appends bytes to a file of the current folder, made on the first call; what the write gave.
+Registers appendTo(const char* name, std::uint16_t& file, std::uint16_t offset, std::uint16_t size)
 {
     if (file == 0xffff) {
         Registers create{.ax = 0x3c00, .cx = 0, .dx = offsetOf(name)};
@@ -159,6 +159,7 @@ void appendTo(const char* name, std::uint16_t& file, std::uint16_t offset, std::
     }
     Registers write{.ax = 0x4000, .bx = file, .cx = size, .dx = offset};
     callInterrupt<0x21>(write);
+    return write;
 }
 
 // Whether the vector of an interrupt points at the program's handler: its offset, as both lie in
@@ -258,13 +259,9 @@ void callDos(Registers& registers)
     if (function == 0x3e && file != nullptr)
         *file = OpenFile{};
     if (function == 0x40 && registers.bx == 2) {
-        if (standardErrorFile == 0xffff) {
-            Registers create{.ax = 0x3c00, .cx = 0, .dx = offsetOf("STDERR.TXT")};
-            callInterrupt<0x21>(create);
-            standardErrorFile = create.carry ? 0xfffe : create.ax;
-        }
-        registers.bx = standardErrorFile;
-        callInterrupt<0x21>(registers);
+        const Registers written = appendTo("STDERR.TXT", standardErrorFile, registers.dx, registers.cx);
+        registers.ax = written.ax;
+        registers.carry = written.carry;
         return;
     }
     if (function == 0x40 && registers.bx == 1) {
