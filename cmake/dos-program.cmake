@@ -15,39 +15,31 @@ target_sources(
 )
 set(linker_script "${PROJECT_SOURCE_DIR}/source/dos/kestrow.ld")
 add_library(kestrow_dos_startup OBJECT source/dos/startup.S)
-# The DOS calls themselves, apart, so that the test build can put its own in their place.
-target_sources(kestrow PRIVATE source/dos/dos_calls.cpp)
-target_link_libraries(kestrow PRIVATE kestrow_dos_startup)
-target_link_options(kestrow PRIVATE "-Wl,-T,${linker_script}" "-Wl,-Map,${PROJECT_BINARY_DIR}/KESTROW.map")
-set_target_properties(kestrow PROPERTIES LINK_DEPENDS "${linker_script}" SUFFIX ".elf")
-add_custom_command(
-    TARGET kestrow POST_BUILD
-    COMMAND "${CMAKE_OBJCOPY}" -O binary "$<TARGET_FILE:kestrow>" "${PROJECT_BINARY_DIR}/KESTROW.COM"
-    VERBATIM
-)
 
-# KESTFLT.COM, the program again for the tests, with every DOS call through
-# tests/dos/fault_dos_calls.cpp, which fails the calls a test names in FAULTS.TXT.
-if(KESTROW_DOS_TEST_BUILD)
-    add_executable(kestrow_with_faults source/main.cpp tests/dos/fault_dos_calls.cpp)
-    target_link_libraries(kestrow_with_faults PRIVATE kestrow_lib kestrow_dos_startup)
-    target_link_options(kestrow_with_faults PRIVATE "-Wl,-T,${linker_script}")
-    set_target_properties(kestrow_with_faults PROPERTIES LINK_DEPENDS "${linker_script}" SUFFIX ".elf")
+# A program of this build as DOS loads it: the startup, the core and the DOS side linked into
+# one segment, its map beside it, and the segment copied out as the .COM named.
+function(kestrow_dos_program target com_name)
+    target_link_libraries(${target} PRIVATE kestrow_lib kestrow_dos_startup)
+    target_link_options(${target} PRIVATE "-Wl,-T,${linker_script}" "-Wl,-Map,${PROJECT_BINARY_DIR}/${com_name}.map")
+    set_target_properties(${target} PROPERTIES LINK_DEPENDS "${linker_script}" SUFFIX ".elf")
     add_custom_command(
-        TARGET kestrow_with_faults POST_BUILD
-        COMMAND "${CMAKE_OBJCOPY}" -O binary "$<TARGET_FILE:kestrow_with_faults>" "${PROJECT_BINARY_DIR}/KESTFLT.COM"
+        TARGET ${target} POST_BUILD
+        COMMAND "${CMAKE_OBJCOPY}" -O binary "$<TARGET_FILE:${target}>" "${PROJECT_BINARY_DIR}/${com_name}.COM"
         VERBATIM
     )
+endfunction()
 
+# The DOS calls themselves, apart, so that the test build can put its own in their place.
+target_sources(kestrow PRIVATE source/dos/dos_calls.cpp)
+kestrow_dos_program(kestrow KESTROW)
+
+if(KESTROW_DOS_TEST_BUILD)
+    # KESTFLT.COM, the program again for the tests, with every DOS call through
+    # tests/dos/fault_dos_calls.cpp, which fails the calls a test names in FAULTS.TXT.
+    add_executable(kestrow_with_faults source/main.cpp tests/dos/fault_dos_calls.cpp)
+    kestrow_dos_program(kestrow_with_faults KESTFLT)
     # SCRDUMP.COM, a tool of the tests: writes the text screen and the cursor's place to
     # SCREEN.TXT (tests/dos/screen_dump.cpp).
     add_executable(kestrow_screen_dump tests/dos/screen_dump.cpp)
-    target_link_libraries(kestrow_screen_dump PRIVATE kestrow_lib kestrow_dos_startup)
-    target_link_options(kestrow_screen_dump PRIVATE "-Wl,-T,${linker_script}")
-    set_target_properties(kestrow_screen_dump PROPERTIES LINK_DEPENDS "${linker_script}" SUFFIX ".elf")
-    add_custom_command(
-        TARGET kestrow_screen_dump POST_BUILD
-        COMMAND "${CMAKE_OBJCOPY}" -O binary "$<TARGET_FILE:kestrow_screen_dump>" "${PROJECT_BINARY_DIR}/SCRDUMP.COM"
-        VERBATIM
-    )
+    kestrow_dos_program(kestrow_screen_dump SCRDUMP)
 endif()
