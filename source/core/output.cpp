@@ -45,14 +45,6 @@ std::string_view whatFailed(OutputFailure failure)
     }
 }
 
-// What is pending is written first where the bytes would pass the room reserved for it, so
-// that the room never grows: the DOS program's heap has no room for it to double.
-void makeRoom(Output& out, std::size_t bytes)
-{
-    if (out.pending.size() + bytes > flushThreshold)
-        flushOutput(out);
-}
-
 } // namespace
 
 Output captureOutput(std::string& bytes)
@@ -76,7 +68,6 @@ void writeText(Output& out, std::string_view text)
 {
     if (out.failure != OutputFailure::none)
         return;
-    makeRoom(out, text.size());
     out.pending.append(text);
     if (out.pending.size() >= flushThreshold)
         flushOutput(out);
@@ -90,7 +81,6 @@ void writeProgressDots(Output& out, std::uint32_t count)
 {
     if (count == 0 || out.failure != OutputFailure::none)
         return;
-    makeRoom(out, count);
     out.pending.append(count, '.');
     if (out.pending.size() >= flushThreshold ||
         (out.isTerminal && monotonicMilliseconds() - out.lastFlushMilliseconds >= dotFlushInterval))

@@ -51,11 +51,8 @@ void readAndWalkBlock(ReadingState& state)
     while (end > 0 && block[end - 1] == '\r')
         --end;
     // Room for every piece of the block that can show the rule, and one more: a block's lines
-    // are handed on in one batch, in room for the largest block read. The old room goes first,
-    // as its views are no longer needed: the DOS program's heap has no room for both, nor for
-    // the holes that rooms growing by a few views each leave behind.
+    // are handed on in one batch, in room for the largest block read.
     if (const std::size_t room = end / shortestRuledLine + 2; state.batchRoom < room) {
-        state.batch.reset();
         state.batch.reset(static_cast<std::string_view*>(::operator new(room * sizeof(std::string_view))));
         state.batchRoom = room;
     }
