@@ -25,7 +25,6 @@ constexpr std::size_t consoleWritePiece = 8192;
 std::string withCarriageReturns(std::string_view text)
 {
     std::string lines;
-    lines.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     for (std::size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos; lineFeed = text.find('\n')) {
         lines.append(text.substr(0, lineFeed));
         lines.append("\r\n");
